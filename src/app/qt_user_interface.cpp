@@ -1,0 +1,123 @@
+#include "app/qt_user_interface.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "util/runtime_error.h"
+
+namespace pictograve {
+namespace {
+
+QMessageBox::StandardButton ToQt(MessageAnswer answer) {
+  switch (answer) {
+    case MessageAnswer::Ok: return QMessageBox::Ok;
+    case MessageAnswer::Cancel: return QMessageBox::Cancel;
+    case MessageAnswer::Yes: return QMessageBox::Yes;
+    case MessageAnswer::No: return QMessageBox::No;
+  }
+  return QMessageBox::NoButton;
+}
+
+QMessageBox::StandardButtons ToQt(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::Ok: return QMessageBox::Ok;
+    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::Icon ToQt(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::None: return QMessageBox::NoIcon;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Information: return QMessageBox::Information;
+  }
+  return QMessageBox::NoIcon;
+}
+
+MessageAnswer FromQt(int button, MessageButtons buttons) {
+  switch (button) {
+    case QMessageBox::Ok: return MessageAnswer::Ok;
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    default:
+      // Closed with Escape or the title bar: the answer a cancel gives.
+      if (buttons == MessageButtons::YesNo) return MessageAnswer::No;
+      return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+  }
+}
+
+}  // namespace
+
+QString DisplayLineBreaks(const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return shown;
+}
+
+MessageAnswer QtUserInterface::messageBox(const QString& text, const QString& title, MessageButtons buttons,
+                                          MessageIcon icon, MessageAnswer defaultButton) {
+  QMessageBox box(ToQt(icon), title, DisplayLineBreaks(text), ToQt(buttons), parent_);
+  box.setDefaultButton(ToQt(defaultButton));
+  box.setTextFormat(Qt::PlainText);
+  return FromQt(box.exec(), buttons);
+}
+
+QString QtUserInterface::inputBox(const QString& prompt, const QString& title, const QString& defaultAnswer) {
+  bool confirmed = false;
+  const QString answer =
+      QInputDialog::getText(parent_, title, DisplayLineBreaks(prompt), QLineEdit::Normal, defaultAnswer, &confirmed);
+  return confirmed ? answer : QString();
+}
+
+QString QtUserInterface::browseForFolder(QWidget* owner, const QString& title, const QString& initialFolder) {
+  const QString chosen = QFileDialog::getExistingDirectory(owner != nullptr ? owner : parent_, title, initialFolder,
+                                                           QFileDialog::ShowDirsOnly);
+  if (chosen.isEmpty()) return {};
+  const QString native = QDir::toNativeSeparators(QDir::cleanPath(chosen));
+  return native;
+}
+
+QString QtUserInterface::openFilesDialog(QWidget* owner, const QString& title, const QString& filter) {
+  // The dialog's filter takes "description (patterns);;..." entries.
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList qtFilters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    QString description = parts[i];
+    const qsizetype bracket = description.indexOf(QLatin1Char('('));
+    if (bracket >= 0) description = description.left(bracket).trimmed();
+    qtFilters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  const QStringList files =
+      QFileDialog::getOpenFileNames(owner != nullptr ? owner : parent_, title, QString(), qtFilters.join(QStringLiteral(";;")));
+  if (files.isEmpty()) return {};
+  QString answer;
+  if (files.size() == 1) {
+    answer = QDir::toNativeSeparators(files.front());
+  } else {
+    answer = QDir::toNativeSeparators(QFileInfo(files.front()).absolutePath());
+    for (const QString& file : files) answer += QChar(0) + QFileInfo(file).fileName();
+  }
+  if (answer.size() > kFileDialogAnswerLimit) throw RunTimeError(error_number::kFileDialogBufferTooSmall);
+  return answer;
+}
+
+void QtUserInterface::openWithDesktop(const QString& folderOrAddress) {
+  const QUrl address = folderOrAddress.contains(QStringLiteral("://")) ? QUrl(folderOrAddress)
+                                                                        : QUrl::fromLocalFile(folderOrAddress);
+  QDesktopServices::openUrl(address);
+}
+
+}  // namespace pictograve

@@ -1,0 +1,27 @@
+#pragma once
+// The Qt form of the user-interface seam.
+
+#include "util/user_interface.h"
+
+namespace pictograve {
+
+class QtUserInterface : public UserInterface {
+ public:
+  explicit QtUserInterface(QWidget* parent = nullptr) : parent_(parent) {}
+  void setParent(QWidget* parent) { parent_ = parent; }
+
+  MessageAnswer messageBox(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon,
+                           MessageAnswer defaultButton) override;
+  QString inputBox(const QString& prompt, const QString& title, const QString& defaultAnswer) override;
+  QString browseForFolder(QWidget* owner, const QString& title, const QString& initialFolder) override;
+  QString openFilesDialog(QWidget* owner, const QString& title, const QString& filter) override;
+  void openWithDesktop(const QString& folderOrAddress) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// Message texts use CR and CRLF as line breaks; Qt shows "\n".
+QString DisplayLineBreaks(const QString& text);
+
+}  // namespace pictograve

@@ -1,0 +1,11 @@
+#pragma once
+// The text of the standard error report that every trapped handler shows.
+
+#include <QString>
+
+namespace pictograve {
+
+// description CRLF tag "at line " N CR CR "Please email screenshot ..." address
+QString StandardErrorReportText(const QString& description, const QString& locationTag, int line);
+
+}  // namespace pictograve

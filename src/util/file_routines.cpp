@@ -1,0 +1,84 @@
+#include "util/file_routines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "util/paths.h"
+#include "util/runtime_error.h"
+#include "util/window_messages.h"
+
+namespace pictograve {
+namespace {
+
+std::filesystem::path FileSystemPath(const QString& path) {
+  return std::filesystem::path(path.toStdU16String());
+}
+
+bool WriteAll(int fd, const char* data, qsizetype size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyFileChecked(const QString& source, const QString& destination) {
+  if (source.trimmed().isEmpty() || destination.trimmed().isEmpty()) return false;
+  const QString from = NormalizeBackslashes(source);
+  const QString to = NormalizeBackslashes(destination);
+  if (!IsExistingFile(from) || !FolderExists(GetParentFolder(to))) return false;
+
+  std::error_code error;
+  if (std::filesystem::equivalent(FileSystemPath(from), FileSystemPath(to), error)) return false;
+  return std::filesystem::copy_file(FileSystemPath(from), FileSystemPath(to),
+                                    std::filesystem::copy_options::overwrite_existing, error) &&
+         !error;
+}
+
+void WriteNewFile(const QByteArray& bytes, const QString& path) {
+  LetWindowMessagesRun();
+  if (FileExists(path)) return;
+  const QByteArray encoded = path.toUtf8();
+  const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return;  // appeared meanwhile: still an existing file
+    throw RunTimeErrorFromErrno(errno);
+  }
+  if (!WriteAll(fd, bytes.constData(), bytes.size())) {
+    const int writeError = errno;
+    ::close(fd);
+    ::unlink(encoded.constData());
+    throw RunTimeErrorFromErrno(writeError);
+  }
+  if (::close(fd) != 0) {
+    const int closeError = errno;
+    ::unlink(encoded.constData());
+    throw RunTimeErrorFromErrno(closeError);
+  }
+}
+
+void RemoveFile(const QString& path) {
+  LetWindowMessagesRun();
+  if (path.isEmpty()) return;
+  const QByteArray encoded = path.toUtf8();
+  struct stat info{};
+  if (::lstat(encoded.constData(), &info) != 0 || S_ISDIR(info.st_mode)) return;
+  if (::unlink(encoded.constData()) == 0) return;
+  // The forced second attempt: clear the read-only mark, then delete again.
+  ::chmod(encoded.constData(), info.st_mode | S_IWUSR);
+  ::unlink(encoded.constData());
+}
+
+}  // namespace pictograve
