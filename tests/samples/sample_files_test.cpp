@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include "samples/sample_files.h"
 #include "samples/scrambling.h"
@@ -130,6 +132,25 @@ TEST(LoadSamplesTest, OverlongRecordIsReportedBeforeAnythingIsAdded) {
   ASSERT_EQ(fixture.ui.messages.size(), 1u);
   EXPECT_TRUE(fixture.ui.messages[0].text.startsWith("Overflow\r\nin Quorvel2021/08/31.Form1.PushButton6_Click at line "));
   EXPECT_EQ(fixture.ui.messages[0].title, "Application Error");
+}
+
+TEST(ShippedSamplesTest, TheBuildPutsOnePictureOfEachFormatBesideTheProgram) {
+  // The test programs are built beside the program, "Samples" included.
+  HandlerFixture fixture(QCoreApplication::applicationDirPath());
+  RecordSampleFilesAtStartUp(fixture.context);
+  fixture.ui.messageAnswers.push_back(MessageAnswer::No);
+  PushButton6_Click(fixture.context);
+
+  QStringList formats;
+  for (const QString& path : fixture.list.items()) {
+    const QImage picture(path);
+    EXPECT_FALSE(picture.isNull()) << path.toStdString();
+    formats << path.section('.', -1).toLower();
+    if (formats.back() == "png") {
+      EXPECT_TRUE(picture.hasAlphaChannel()) << path.toStdString();
+    }
+  }
+  for (const char* format : {"jpg", "png", "gif", "bmp"}) EXPECT_TRUE(formats.contains(format)) << format;
 }
 
 }  // namespace
