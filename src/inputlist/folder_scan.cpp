@@ -1,6 +1,7 @@
 #include "inputlist/folder_scan.h"
 
 #include "inputlist/folder_listing.h"
+#include "inputlist/link_loops.h"
 #include "inputlist/unsafe_names.h"
 #include "util/error_trap.h"
 #include "util/file_attributes.h"
@@ -44,7 +45,9 @@ bool CollectSubfolders(const QString& folder, QStringList& newFolders) {
     const QStringList names = ListSubfolderNames(folder);
     for (const QString& name : names) {
       LetWindowMessagesRun();
-      if (IsAcceptableSubfolderName(name)) newFolders.append(folder + name + kPathSeparator);
+      if (!IsAcceptableSubfolderName(name)) continue;
+      const QString subfolder = folder + name + kPathSeparator;
+      if (!IsLinkBackIntoItsAncestry(subfolder)) newFolders.append(subfolder);
     }
   } catch (const RunTimeError& error) {
     if (error.number() == error_number::kPermissionDenied || error.number() == error_number::kPathNotFound) {

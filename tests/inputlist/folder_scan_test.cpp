@@ -81,18 +81,22 @@ TEST(FolderScanTest, LeavesOutWhatCannotOrMustNotBeEntered) {
   EXPECT_TRUE(ui.messages.empty()) << ui.messageTexts().join("\n").toStdString();
 }
 
-TEST(FolderScanTest, SymbolicLinkLoopEnds) {
+TEST(FolderScanTest, SymbolicLinksBackIntoTheTreeAreNotEntered) {
   TempFolder temp;
-  temp.makeFolder("sub");
+  temp.makeFolder("sub/deeper");
+  temp.makeFolder("elsewhere");
+  // Two loops in one folder would double the paths at every level.
   ASSERT_EQ(::symlink("..", temp.file("sub/up").toUtf8().constData()), 0);
+  ASSERT_EQ(::symlink(".", temp.file("sub/here").toUtf8().constData()), 0);
+  ASSERT_EQ(::symlink(temp.path().toUtf8().constData(), temp.file("sub/deeper/top").toUtf8().constData()), 0);
+  // A link to a folder outside its own ancestry is entered as usual.
+  ASSERT_EQ(::symlink("../elsewhere", temp.file("sub/side").toUtf8().constData()), 0);
   ScriptedUserInterface ui;
 
   const QStringList folders = Scan(temp.path(), ui);
 
-  EXPECT_TRUE(folders.contains(temp.path() + "/sub/"));
-  EXPECT_TRUE(folders.contains(temp.path() + "/sub/up/sub/"));
-  EXPECT_LT(folders.size(), 100);
-  for (const QString& folder : folders) EXPECT_LT(folder.size(), 2 * kMaxPathLength);
+  EXPECT_EQ(folders, (QStringList{temp.path() + "/", temp.path() + "/elsewhere/", temp.path() + "/sub/",
+                                  temp.path() + "/sub/deeper/", temp.path() + "/sub/side/"}));
   EXPECT_TRUE(ui.messages.empty());
 }
 
