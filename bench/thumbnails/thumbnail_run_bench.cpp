@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,12 @@ bool ThumbnailRun(const std::vector<CorpusFile>& files, const QString& outputFol
   return ui.lastMessage == QLatin1String("Done.");
 }
 
+constexpr int kCheapRounds = 5;
+
+void KeepFaster(Measurement& best, const Measurement& next) {
+  if (best.wallSeconds == 0 || next.wallSeconds < best.wallSeconds) best = next;
+}
+
 void PrintRow(const Measurement& m) {
   std::printf("%-36s %9.2f %9.2f %10.1f %s\n", m.name.c_str(), m.wallSeconds, m.cpuSeconds, m.peakKilobytes / 1024.0,
               m.succeeded ? "" : "(failures)");
@@ -101,46 +108,50 @@ int main(int argc, char** argv) {
     return 2;
   }
   QTemporaryDir work(QDir::tempPath() + QStringLiteral("/thumbnail-bench-XXXXXX"));
-  int nextFolder = 0;
-  auto freshFolder = [&] {
-    const QString folder = work.filePath(QString::number(++nextFolder));
+  const QString temporaryFolder = work.filePath(QStringLiteral("temp"));
+  QDir().mkpath(temporaryFolder);
+  // Each measurement writes into an output folder of its own, removed after it.
+  auto measure = [&](const std::string& name, const std::function<bool(const QString& outputFolder)>& body) {
+    const QString folder = work.filePath(QStringLiteral("output"));
     QDir().mkpath(folder);
-    return folder;
+    const Measurement measurement = MeasureInChild(name, [&] { return body(folder); });
+    QDir(folder).removeRecursively();
+    return measurement;
   };
-  const QString temporaryFolder = freshFolder();
 
   QFile trueProgram(QStringLiteral("/bin/true"));
   trueProgram.open(QIODevice::ReadOnly);
   const QByteArray exitsAtOnce = trueProgram.readAll();
 
   std::printf("%zu files, %d%%\n\n%-36s %9s %9s %10s\n", files.size(), percent, "", "wall s", "CPU s", "peak MiB");
-  const QString runFolder = freshFolder();
-  const Measurement run = MeasureInChild("thumbnail run (pictograve-convert)", [&] {
-    return ThumbnailRun(files, runFolder, percent, temporaryFolder, {});
+  const Measurement run = measure("thumbnail run (pictograve-convert)", [&](const QString& folder) {
+    return ThumbnailRun(files, folder, percent, temporaryFolder, {});
   });
   PrintRow(run);
-  const std::string vipsFolder = freshFolder().toStdString();
-  const Measurement vips = MeasureInChild("copy + vipsthumbnail", [&] {
-    return VipsThumbnailPipeline(files, vipsFolder, percent);
+  const Measurement vips = measure("copy + vipsthumbnail", [&](const QString& folder) {
+    return VipsThumbnailPipeline(files, folder.toStdString(), percent);
   });
   PrintRow(vips);
-  const std::string gmFolder = freshFolder().toStdString();
-  const Measurement gm = MeasureInChild("copy + gm mogrify", [&] {
-    return GraphicsMagickPipeline(files, gmFolder, percent);
+  const Measurement gm = measure("copy + gm mogrify", [&](const QString& folder) {
+    return GraphicsMagickPipeline(files, folder.toStdString(), percent);
   });
   PrintRow(gm);
 
-  const QString quickFolder = freshFolder();
-  const Measurement quickRun = MeasureInChild("thumbnail run, converter exits", [&] {
-    BatchRunServices services;
-    services.converterImage = [&] { return exitsAtOnce; };
-    return ThumbnailRun(files, quickFolder, percent, temporaryFolder, services);
-  });
+  // The cheap pair runs several times, in turn, and keeps each side's best,
+  // so that write-back of earlier measurements weighs on neither.
+  Measurement quickRun{"thumbnail run, converter exits"};
+  Measurement copyAndTrue{"copy + /bin/true"};
+  for (int round = 0; round < kCheapRounds; ++round) {
+    KeepFaster(quickRun, measure(quickRun.name, [&](const QString& folder) {
+      BatchRunServices services;
+      services.converterImage = [&] { return exitsAtOnce; };
+      return ThumbnailRun(files, folder, percent, temporaryFolder, services);
+    }));
+    KeepFaster(copyAndTrue, measure(copyAndTrue.name, [&](const QString& folder) {
+      return CopyAndTruePipeline(files, folder.toStdString());
+    }));
+  }
   PrintRow(quickRun);
-  const std::string trueFolder = freshFolder().toStdString();
-  const Measurement copyAndTrue = MeasureInChild("copy + /bin/true", [&] {
-    return CopyAndTruePipeline(files, trueFolder);
-  });
   PrintRow(copyAndTrue);
 
   const double count = static_cast<double>(files.size());
