@@ -35,7 +35,7 @@ constexpr int kLetMessagesRun = 75;
 constexpr int kTakeFileName = 76;
 constexpr int kCopyFile = 77;
 constexpr int kBuildCommand = 78;
-constexpr int kRunConverter = 79;
+constexpr int kConvertCopy = 79;
 constexpr int kRemoveConverter = 8;
 constexpr int kDefaultPointer = 9;
 constexpr int kResetProgress = 10;
@@ -135,7 +135,7 @@ void BatchRun::convertEntry(int entry, const QString& outputFolder, const QStrin
 
   bool converted = false;
   trap.step(line::kBuildCommand, [&] { call = ConverterCall(converterPath, controls_.size(), outputPath); });
-  const bool finished = trap.step(line::kRunConverter, [&] {
+  const bool finished = trap.step(line::kConvertCopy, [&] {
     QString errorOutput;
     const int exitCode =
         ShellAndWait(call, 0, &bar, bar.text(), bar.value(), list.count(), {services_.poll, &errorOutput});
