@@ -1,13 +1,20 @@
 #pragma once
 // The batch run behind "Start Creating Thumbnails".
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
+#include <vector>
+
+#include "thumbnails/embedded_converter_image.h"
+#include "thumbnails/run_summary.h"
 
 namespace pictograve {
 
+class ErrorTrap;
 class InputList;
 class PointerHost;
+class PollPeriod;
 class ProgressDisplay;
 class UserInterface;
 
@@ -23,15 +30,34 @@ struct BatchRunControls {
   UserInterface& ui;
 };
 
+// What the run takes from outside the window; tests and benchmarks replace it.
+struct BatchRunServices {
+  // The converter program's bytes, written to disk for each run.
+  std::function<QByteArray()> converterImage = EmbeddedConverterImage;
+  // The converter wait's poll period; the real one when none is given.
+  PollPeriod* poll = nullptr;
+};
+
+inline constexpr auto kBatchRunLocationTag = "in Quorvel2021/08/31.Form1.PushButton2_Click ";
+inline constexpr auto kMissingOutputFolderText = "Folder does not exist. Please select another folder.";
+
 class BatchRun {
  public:
-  explicit BatchRun(BatchRunControls controls) : controls_(std::move(controls)) {}
+  explicit BatchRun(BatchRunControls controls, BatchRunServices services = {})
+      : controls_(std::move(controls)), services_(std::move(services)) {}
 
+  // For every entry, in list order: copies the file into the output folder
+  // and has the converter shrink the copy there. Ends with "Done.", followed
+  // by the failed files and their reasons when some failed.
   void PushButton2_Click();
   bool IsConverting() const { return isConverting_; }
 
  private:
+  void convertEntry(int entry, const QString& outputFolder, const QString& converterPath, ErrorTrap& trap,
+                    std::vector<FailedFile>& failures);
+
   BatchRunControls controls_;
+  BatchRunServices services_;
   bool isConverting_ = false;
 };
 

@@ -1,0 +1,212 @@
+#include "file_replacer.h"
+
+#include "conversion_error.h"
+#include "system_error_text.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace pictograve::convert {
+
+namespace {
+
+constexpr std::array<int, 3> kCleanupSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// The named temporary file that a signal must remove, if any. Set and cleared
+// only while those signals are blocked, so the handler never sees it half made.
+char g_temporary_path[PATH_MAX + 64];
+volatile sig_atomic_t g_temporary_exists = 0;
+
+void remove_temporary_and_die(int signal_number)
+{
+    if (g_temporary_exists)
+        ::unlink(g_temporary_path);
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+class SignalsBlocked {
+public:
+    SignalsBlocked()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : kCleanupSignals)
+            sigaddset(&set, s);
+        ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
+std::string folder_of(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// An unpredictable hidden name in `folder`, so no one can prepare it beforehand.
+std::string temporary_name(const std::string& folder)
+{
+    std::array<unsigned char, 8> random{};
+    if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
+        throw ConversionError("cannot make a temporary name: " + system_error_text(errno));
+    char text[sizeof random * 2 + 1];
+    for (std::size_t i = 0; i < random.size(); ++i)
+        std::snprintf(text + i * 2, 3, "%02x", random[i]);
+    std::string name = folder + "/.pictograve-" + text + ".tmp";
+    if (name.size() >= sizeof g_temporary_path)
+        throw ConversionError("folder path too long");
+    return name;
+}
+
+void write_all(int fd, Bytes contents)
+{
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t wrote = ::write(fd, contents.data() + done, contents.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            throw ConversionError("cannot write: " + system_error_text(errno));
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+// Same permissions as the original (and owner, where allowed), then on disk.
+void finish_contents(int fd, const struct stat& original)
+{
+    if (::fchmod(fd, original.st_mode & 07777) != 0)
+        throw ConversionError("cannot set permissions: " + system_error_text(errno));
+    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid())
+        [[maybe_unused]] const int ignored = ::fchown(fd, original.st_uid, original.st_gid);
+    if (::fsync(fd) != 0)
+        throw ConversionError("cannot write: " + system_error_text(errno));
+}
+
+struct OpenFile {
+    int fd = -1;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Removes the named temporary file unless it was renamed into place.
+struct NamedTemporary {
+    ~NamedTemporary()
+    {
+        SignalsBlocked blocked;
+        if (g_temporary_exists) {
+            ::unlink(g_temporary_path);
+            g_temporary_exists = 0;
+        }
+    }
+};
+
+void arm(const std::string& name)
+{
+    std::memcpy(g_temporary_path, name.c_str(), name.size() + 1);
+    g_temporary_exists = 1;
+}
+
+void rename_into_place(const std::string& path)
+{
+    SignalsBlocked blocked;
+    if (::rename(g_temporary_path, path.c_str()) != 0)
+        throw ConversionError("cannot replace the file: " + system_error_text(errno));
+    g_temporary_exists = 0;
+}
+
+// Preferred: a file with no name until it is complete, so even SIGKILL in the
+// middle leaves nothing behind. Returns false where the file system or a
+// missing /proc does not allow it.
+bool replace_through_unnamed_file(const std::string& path, const std::string& folder, Bytes contents,
+                                  const struct stat& original)
+{
+    OpenFile file{::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
+    if (file.fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return false;
+        throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
+    }
+    write_all(file.fd, contents);
+    finish_contents(file.fd, original);
+
+    const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+    NamedTemporary cleanup;
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = temporary_name(folder);
+        SignalsBlocked blocked;
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            arm(name);
+            break;
+        }
+        if (errno == EEXIST && attempt < 8)
+            continue;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
+    }
+    rename_into_place(path);
+    return true;
+}
+
+void replace_through_named_file(const std::string& path, const std::string& folder, Bytes contents,
+                                const struct stat& original)
+{
+    NamedTemporary cleanup;
+    OpenFile file;
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = temporary_name(folder);
+        SignalsBlocked blocked;
+        file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (file.fd >= 0) {
+            arm(name);
+            break;
+        }
+        if (errno == EEXIST && attempt < 8)
+            continue;
+        throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
+    }
+    write_all(file.fd, contents);
+    finish_contents(file.fd, original);
+    rename_into_place(path);
+}
+
+}  // namespace
+
+void install_cleanup_on_signals()
+{
+    struct sigaction action {};
+    action.sa_handler = remove_temporary_and_die;
+    sigemptyset(&action.sa_mask);
+    for (int s : kCleanupSignals)
+        sigaddset(&action.sa_mask, s);
+    for (int s : kCleanupSignals)
+        ::sigaction(s, &action, nullptr);
+}
+
+void replace_file(const std::string& path, Bytes contents, const struct stat& original)
+{
+    const std::string folder = folder_of(path);
+    if (!replace_through_unnamed_file(path, folder, contents, original))
+        replace_through_named_file(path, folder, contents, original);
+}
+
+}  // namespace pictograve::convert

@@ -1,0 +1,292 @@
+#include "jpeg_codec.h"
+
+#include "conversion_error.h"
+#include "jpeg_quality.h"
+#include "resizer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace pictograve::convert {
+
+namespace {
+
+[[noreturn]] void throw_jpeg_error(j_common_ptr info)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    throw ConversionError(std::string("damaged JPEG data (") + text + ")");
+}
+
+// Warnings that mean pixels are missing turn into failures: a truncated file
+// must never be written back as a grey-filled picture.
+void on_jpeg_message(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+        throw ConversionError("truncated JPEG data");
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        throw_jpeg_error(info);
+    default:
+        break;
+    }
+}
+
+void quiet_output(j_common_ptr) {}
+
+void install_error_handling(jpeg_error_mgr& errors)
+{
+    jpeg_std_error(&errors);
+    errors.error_exit = throw_jpeg_error;
+    errors.emit_message = on_jpeg_message;
+    errors.output_message = quiet_output;
+}
+
+struct Decompressor {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    Decompressor()
+    {
+        info.err = &errors;
+        install_error_handling(errors);
+        jpeg_create_decompress(&info);
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+};
+
+struct Compressor {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    Compressor()
+    {
+        info.err = &errors;
+        install_error_handling(errors);
+        jpeg_create_compress(&info);
+    }
+    ~Compressor() { jpeg_destroy_compress(&info); }
+};
+
+// Encoder output straight into a growing byte vector.
+struct VectorDestination {
+    jpeg_destination_mgr manager{};
+    std::vector<std::uint8_t>* bytes = nullptr;
+
+    static VectorDestination* of(j_compress_ptr info) { return reinterpret_cast<VectorDestination*>(info->dest); }
+    static void init(j_compress_ptr info)
+    {
+        auto* self = of(info);
+        self->bytes->resize(std::max<std::size_t>(self->bytes->size(), 64 * 1024));
+        self->manager.next_output_byte = self->bytes->data();
+        self->manager.free_in_buffer = self->bytes->size();
+    }
+    static boolean grow(j_compress_ptr info)
+    {
+        auto* self = of(info);
+        const std::size_t used = self->bytes->size();
+        self->bytes->resize(used * 2);
+        self->manager.next_output_byte = self->bytes->data() + used;
+        self->manager.free_in_buffer = self->bytes->size() - used;
+        return TRUE;
+    }
+    static void term(j_compress_ptr info)
+    {
+        auto* self = of(info);
+        self->bytes->resize(self->bytes->size() - self->manager.free_in_buffer);
+    }
+};
+
+// What the re-encoded file takes over from its source.
+struct JpegTraits {
+    J_COLOR_SPACE stored_space = JCS_YCbCr;
+    int components = 3;
+    int sampling[MAX_COMPONENTS][2] = {};
+    std::uint16_t tables[MAX_COMPONENTS][64] = {};  // divisor table of each component
+    bool has_table[MAX_COMPONENTS] = {};
+    int quality = 75;
+    bool wrote_jfif = false;
+    std::uint8_t density_unit = 0;
+    std::uint16_t x_density = 1;
+    std::uint16_t y_density = 1;
+    std::vector<std::vector<std::uint8_t>> app1_markers;  // Exif (with its orientation) and XMP
+    std::vector<std::uint8_t> icc_profile;
+};
+
+JpegTraits read_traits(jpeg_decompress_struct& info)
+{
+    JpegTraits traits;
+    traits.stored_space = info.jpeg_color_space;
+    traits.components = info.num_components;
+    for (int c = 0; c < info.num_components && c < MAX_COMPONENTS; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        traits.sampling[c][0] = comp.h_samp_factor;
+        traits.sampling[c][1] = comp.v_samp_factor;
+        const JQUANT_TBL* table = comp.quant_tbl_no >= 0 && comp.quant_tbl_no < NUM_QUANT_TBLS
+                                      ? info.quant_tbl_ptrs[comp.quant_tbl_no]
+                                      : nullptr;
+        if (table != nullptr) {
+            std::copy(std::begin(table->quantval), std::end(table->quantval), traits.tables[c]);
+            traits.has_table[c] = true;
+        }
+    }
+    if (traits.has_table[0])
+        traits.quality = std::min(estimate_jpeg_quality(traits.tables[0]), kJpegQualityCap);
+    traits.wrote_jfif = info.saw_JFIF_marker;
+    traits.density_unit = info.density_unit;
+    traits.x_density = info.X_density;
+    traits.y_density = info.Y_density;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1)
+            traits.app1_markers.emplace_back(marker->data, marker->data + marker->data_length);
+    }
+    JOCTET* icc = nullptr;
+    unsigned int icc_length = 0;
+    if (jpeg_read_icc_profile(&info, &icc, &icc_length) && icc != nullptr) {
+        traits.icc_profile.assign(icc, icc + icc_length);
+    }
+    std::free(icc);
+    return traits;
+}
+
+// Smallest DCT scale (n/8) whose output still covers the target, so the
+// decoder does most of the shrinking almost for free.
+void choose_dct_scale(jpeg_decompress_struct& info, Size target)
+{
+    info.scale_denom = 8;
+    for (unsigned int numerator = 1; numerator <= 8; ++numerator) {
+        info.scale_num = numerator;
+        jpeg_calc_output_dimensions(&info);
+        if (static_cast<int>(info.output_width) >= target.width && static_cast<int>(info.output_height) >= target.height)
+            return;
+    }
+}
+
+// Never finer than the source: each divisor is at least the source's.
+void apply_quality(jpeg_compress_struct& info, const JpegTraits& traits)
+{
+    jpeg_set_quality(&info, traits.quality, TRUE);
+    for (int c = 0; c < info.num_components && c < traits.components; ++c) {
+        if (!traits.has_table[c])
+            continue;
+        JQUANT_TBL* table = info.quant_tbl_ptrs[info.comp_info[c].quant_tbl_no];
+        if (table == nullptr)
+            continue;
+        for (int i = 0; i < 64; ++i)
+            table->quantval[i] = std::max<UINT16>(table->quantval[i], traits.tables[c][i]);
+    }
+}
+
+std::vector<std::uint8_t> encode(const Resizer<std::uint8_t>& picture, J_COLOR_SPACE input_space,
+                                 const JpegTraits& traits)
+{
+    std::vector<std::uint8_t> bytes;
+    Compressor compressor;
+    jpeg_compress_struct& info = compressor.info;
+    VectorDestination destination;
+    destination.bytes = &bytes;
+    destination.manager.init_destination = VectorDestination::init;
+    destination.manager.empty_output_buffer = VectorDestination::grow;
+    destination.manager.term_destination = VectorDestination::term;
+    info.dest = &destination.manager;
+
+    info.image_width = picture.width();
+    info.image_height = picture.height();
+    info.input_components = picture.channels();
+    info.in_color_space = input_space;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, traits.stored_space);
+    if (info.num_components == traits.components) {
+        for (int c = 0; c < info.num_components; ++c) {
+            info.comp_info[c].h_samp_factor = traits.sampling[c][0];
+            info.comp_info[c].v_samp_factor = traits.sampling[c][1];
+        }
+    }
+    apply_quality(info, traits);
+    info.optimize_coding = TRUE;
+    info.write_JFIF_header = traits.wrote_jfif && info.write_JFIF_header;
+    info.density_unit = traits.density_unit;
+    info.X_density = traits.x_density;
+    info.Y_density = traits.y_density;
+
+    jpeg_start_compress(&info, TRUE);
+    for (const auto& marker : traits.app1_markers)
+        jpeg_write_marker(&info, JPEG_APP0 + 1, marker.data(), static_cast<unsigned int>(marker.size()));
+    if (!traits.icc_profile.empty())
+        jpeg_write_icc_profile(&info, traits.icc_profile.data(), static_cast<unsigned int>(traits.icc_profile.size()));
+    const std::size_t stride = static_cast<std::size_t>(picture.width()) * picture.channels();
+    while (info.next_scanline < info.image_height) {
+        auto* row = const_cast<JSAMPROW>(picture.pixels().data() + stride * info.next_scanline);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    return bytes;
+}
+
+// Decodes every coefficient at the smallest scale, only to prove the data whole.
+void verify_decodes(jpeg_decompress_struct& info)
+{
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(info.output_width) * info.output_components);
+    JSAMPROW rows[1] = {row.data()};
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, rows, 1);
+    jpeg_finish_decompress(&info);
+}
+
+}  // namespace
+
+ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    Decompressor decompressor;
+    jpeg_decompress_struct& info = decompressor.info;
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    check_frame_size(info.image_width, info.image_height, limits);
+
+    const Size source{static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
+    const Size target = scaled_size(source, percents);
+    if (target == source) {
+        verify_decodes(info);
+        return {.unchanged = true, .bytes = {}};
+    }
+
+    const JpegTraits traits = read_traits(info);
+    choose_dct_scale(info, target);
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+
+    Resizer<std::uint8_t> resizer(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                                  target.width, target.height, info.output_components, false);
+    const std::size_t stride = static_cast<std::size_t>(info.output_width) * info.output_components;
+    const int batch = std::max(1, info.rec_outbuf_height);
+    std::vector<JSAMPLE> buffer(stride * batch);
+    std::vector<JSAMPROW> rows(batch);
+    for (int i = 0; i < batch; ++i)
+        rows[i] = buffer.data() + stride * i;
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION got = jpeg_read_scanlines(&info, rows.data(), static_cast<JDIMENSION>(batch));
+        for (JDIMENSION i = 0; i < got; ++i)
+            resizer.push_row(rows[i]);
+    }
+    jpeg_finish_decompress(&info);
+    if (!resizer.complete())
+        throw ConversionError("truncated JPEG data");
+    return {.unchanged = false, .bytes = encode(resizer, info.out_color_space, traits)};
+}
+
+}  // namespace pictograve::convert

@@ -1,0 +1,30 @@
+#include "picture_size.h"
+
+#include "conversion_error.h"
+
+#include <algorithm>
+#include <string>
+
+namespace pictograve::convert {
+
+int scaled_side(int side, int percent)
+{
+    const std::int64_t rounded = (std::int64_t{side} * percent + 50) / 100;
+    return static_cast<int>(std::max<std::int64_t>(1, rounded));
+}
+
+Size scaled_size(Size source, ScalePercents percents)
+{
+    return {scaled_side(source.width, percents.width), scaled_side(source.height, percents.height)};
+}
+
+void check_frame_size(std::uint64_t width, std::uint64_t height, const Limits& limits)
+{
+    if (width == 0 || height == 0)
+        throw ConversionError("picture has no pixels");
+    if (width > limits.max_pixels || height > limits.max_pixels || width * height > limits.max_pixels)
+        throw ConversionError("picture too large: " + std::to_string(width) + "x" + std::to_string(height) +
+                              " is more than " + std::to_string(limits.max_pixels) + " pixels");
+}
+
+}  // namespace pictograve::convert

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pictograve::convert {
+
+// Which source samples one output sample is made of, and their weights.
+struct AxisTaps {
+    std::vector<int> first;      // first source index for each output index
+    std::vector<int> count;      // number of source samples
+    std::vector<int> offset;     // where its weights start in `weights`
+    std::vector<float> weights;  // normalised to sum 1
+};
+
+// Lanczos-3 taps for shrinking `source` samples to `target` (target <= source).
+AxisTaps lanczos3_taps(int source, int target);
+
+// Shrinks a picture whose rows arrive one at a time, top to bottom, so the
+// whole source never has to be held: each row is folded into the few output
+// rows that use it (vertical pass), and an output row is filtered across
+// (horizontal pass) as soon as its last source row has arrived.
+// Samples are interleaved; when `last_is_alpha`, colour is resampled
+// premultiplied so transparent pixels do not bleed into their neighbours.
+template <typename Sample>
+class Resizer {
+public:
+    Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
+            bool last_is_alpha);
+
+    void push_row(const Sample* row);
+    bool complete() const { return finished_rows_ == target_height_; }
+
+    int width() const { return target_width_; }
+    int height() const { return target_height_; }
+    int channels() const { return channels_; }
+    const std::vector<Sample>& pixels() const { return output_; }
+    std::vector<Sample> take_pixels() { return std::move(output_); }
+
+private:
+    void finish_output_row(int row, std::vector<float>& sums);
+    std::vector<float> acquire_sum_row();
+
+    int source_width_;
+    int source_height_;
+    int target_width_;
+    int target_height_;
+    int channels_;
+    bool last_is_alpha_;
+    AxisTaps across_;
+    AxisTaps down_;
+    std::vector<Sample> output_;
+    std::vector<float> source_row_;
+    std::vector<float> across_row_;
+    std::vector<std::vector<float>> active_sums_;  // one per started output row, oldest first
+    std::vector<std::vector<float>> spare_sums_;
+    int next_source_row_ = 0;
+    int first_active_row_ = 0;
+    int finished_rows_ = 0;
+};
+
+extern template class Resizer<std::uint8_t>;
+extern template class Resizer<std::uint16_t>;
+
+// Convenience for pictures already decoded whole.
+template <typename Sample>
+std::vector<Sample> resize_pixels(const Sample* pixels, int source_width, int source_height, int target_width,
+                                  int target_height, int channels, bool last_is_alpha)
+{
+    Resizer<Sample> resizer(source_width, source_height, target_width, target_height, channels, last_is_alpha);
+    const std::size_t stride = static_cast<std::size_t>(source_width) * channels;
+    for (int y = 0; y < source_height; ++y)
+        resizer.push_row(pixels + stride * y);
+    return resizer.take_pixels();
+}
+
+}  // namespace pictograve::convert

@@ -1,0 +1,28 @@
+#include "shrink.h"
+
+#include "bmp_codec.h"
+#include "conversion_error.h"
+#include "gif_codec.h"
+#include "jpeg_codec.h"
+#include "picture_format.h"
+#include "png_codec.h"
+
+namespace pictograve::convert {
+
+ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    if (data.empty())
+        throw ConversionError("empty file");
+    switch (detect_format(data)) {
+    case PictureFormat::Jpeg: return shrink_jpeg(data, percents, limits);
+    case PictureFormat::Png: return shrink_png(data, percents, limits);
+    case PictureFormat::Gif: return shrink_gif(data, percents, limits);
+    case PictureFormat::Bmp: return shrink_bmp(data, percents, limits);
+    case PictureFormat::WebP: throw ConversionError("WebP pictures are not supported");
+    case PictureFormat::Tiff: throw ConversionError("TIFF pictures are not supported");
+    case PictureFormat::Unknown: break;
+    }
+    throw ConversionError("not a picture in a known format");
+}
+
+}  // namespace pictograve::convert

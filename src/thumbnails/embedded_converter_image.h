@@ -1,0 +1,11 @@
+#pragma once
+// The converter program carried inside the executable.
+
+#include <QByteArray>
+
+namespace pictograve {
+
+// The converter's bytes, without a copy: they live as long as the program.
+QByteArray EmbeddedConverterImage();
+
+}  // namespace pictograve

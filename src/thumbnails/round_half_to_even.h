@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cmath>
+
+namespace pictograve {
+
+// Whole-number conversion of the bar's arithmetic: halves go to the even
+// neighbour (the default floating-point rounding mode).
+inline int RoundHalfToEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+}  // namespace pictograve

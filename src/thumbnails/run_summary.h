@@ -1,0 +1,26 @@
+#pragma once
+// The closing message of a batch run.
+
+#include <QString>
+#include <vector>
+
+namespace pictograve {
+
+struct FailedFile {
+  QString inputPath;
+  QString reason;
+};
+
+inline constexpr int kFailedFilesNamed = 20;
+
+// "Done." when every file succeeded. Otherwise "Done.", a blank line,
+// "F of N files failed:" and one line "path: reason" for each of the first 20
+// failures, then "and K more." for the rest.
+QString RunSummaryText(int fileCount, const std::vector<FailedFile>& failures);
+
+// The reason a conversion failed, from what the converter wrote to its error
+// output ("FILE: reason"; the file's own name is left off) or, when it wrote
+// nothing, from its exit code.
+QString ConversionFailureReason(int exitCode, const QString& errorOutput, const QString& convertedFile);
+
+}  // namespace pictograve

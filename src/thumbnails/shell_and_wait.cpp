@@ -1,0 +1,122 @@
+#include "thumbnails/shell_and_wait.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+
+#include "thumbnails/round_half_to_even.h"
+#include "util/progress_display.h"
+#include "util/runtime_error.h"
+#include "util/window_messages.h"
+
+namespace pictograve {
+namespace {
+
+// The error number a start of this program would fail with, found before
+// starting: the process object reports no system error of its own.
+std::optional<int> StartErrorNumber(const QString& program) {
+  QString path = program;
+  if (!program.contains(QLatin1Char('/'))) path = QStandardPaths::findExecutable(program);
+  if (path.isEmpty()) return error_number::kFileNotFound;
+  const QByteArray encoded = path.toUtf8();
+  struct stat info{};
+  if (::stat(encoded.constData(), &info) != 0) {
+    return errno == EACCES ? error_number::kPermissionDenied : error_number::kFileNotFound;
+  }
+  if (S_ISDIR(info.st_mode) || ::access(encoded.constData(), X_OK) != 0) return error_number::kPermissionDenied;
+  return std::nullopt;
+}
+
+// A process still running when the wait is left by an exception is killed
+// and reaped, so that nothing outlives the run that started it.
+class KillUnlessEnded {
+ public:
+  explicit KillUnlessEnded(QProcess& process) : process_(process) {}
+  ~KillUnlessEnded() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(-1);
+  }
+  KillUnlessEnded(const KillUnlessEnded&) = delete;
+  KillUnlessEnded& operator=(const KillUnlessEnded&) = delete;
+
+ private:
+  QProcess& process_;
+};
+
+int ExitCodeOf(const QProcess& process) {
+  if (process.exitStatus() == QProcess::CrashExit) return 128 + process.exitCode();
+  return process.exitCode();
+}
+
+void ShowWaiting(ProgressDisplay& bar, const QString& progressText, int progressValue, int itemCount, int polls) {
+  const int waited = polls - kPollsBeforeWaitingText;
+  const QString separator = progressText.isEmpty() ? QString() : QStringLiteral(", ");
+  bar.setText(progressText + separator + QStringLiteral("Please wait.. ") + QString::number(waited));
+  if (waited % kPollsPerNudge != 0 || itemCount <= 0) return;
+  const double share = 100.0 / itemCount;
+  const int step = RoundHalfToEven(share / 10);
+  const int cap = RoundHalfToEven(share + progressValue - step);
+  const double target = progressValue + static_cast<double>(waited) / kPollsPerNudge * step;
+  const int value = target >= cap ? cap : RoundHalfToEven(target);
+  bar.setValue(std::clamp(value, 0, 100));
+}
+
+}  // namespace
+
+int ClampWindowStyle(std::optional<int> windowStyle) {
+  if (!windowStyle || *windowStyle < 0 || *windowStyle > 6) return kDefaultWindowStyle;
+  return *windowStyle;
+}
+
+bool ProcessPollPeriod::waitForEnd(QProcess& process, int milliseconds) {
+  const QDeadlineTimer period(milliseconds);
+  while (process.state() != QProcess::NotRunning && !period.hasExpired()) {
+    process.waitForFinished(static_cast<int>(std::max<qint64>(1, period.remainingTime())));
+  }
+  return process.state() == QProcess::NotRunning;
+}
+
+int ShellAndWait(const ProgramCall& call, std::optional<int> windowStyle, ProgressDisplay* progressBar,
+                 const QString& progressText, int progressValue, int itemCount, const WaitOptions& options) {
+  // Our programs have no window here; the style is taken and checked all the same.
+  [[maybe_unused]] const int style = ClampWindowStyle(windowStyle);
+  if (const auto startError = StartErrorNumber(call.program)) return kStartErrorOffset + *startError;
+
+  QProcess process;
+  process.setProgram(call.program);
+  process.setArguments(call.arguments);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.start();
+  if (!process.waitForStarted(-1)) return kStartErrorOffset + error_number::kPathFileAccessError;
+  const KillUnlessEnded killer(process);
+
+  ProcessPollPeriod realPeriod;
+  PollPeriod& period = options.poll != nullptr ? *options.poll : realPeriod;
+  int polls = 0;
+  for (;;) {
+    const bool ended = period.waitForEnd(process, kPollMilliseconds);
+    LetWindowMessagesRun();
+    if (ended) break;
+    if (progressBar == nullptr) continue;
+    ++polls;
+    if (polls >= kPollsBeforeWaitingText) {
+      ShowWaiting(*progressBar, progressText, progressValue, itemCount, polls);
+      LetWindowMessagesRun();
+    }
+  }
+
+  if (options.errorOutput != nullptr) *options.errorOutput = QString::fromLocal8Bit(process.readAllStandardError());
+  if (progressBar != nullptr) {
+    progressBar->setText(progressText.isEmpty() ? QString::fromLatin1(kProgressRestingText) : progressText);
+  }
+  return ExitCodeOf(process);
+}
+
+}  // namespace pictograve

@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "thumbnails/converter_call.h"
+
+namespace pictograve {
+namespace {
+
+TEST(ConverterCallTest, ArgumentsAndTheirCommandLineText) {
+  const ProgramCall call = ConverterCall("/tmp/T/pictograve-convert", 40, "/home/u/Out/a b.jpg");
+  EXPECT_EQ(call.program, "/tmp/T/pictograve-convert");
+  EXPECT_EQ(call.arguments, QStringList({"-resize", "40%", "40%", "/home/u/Out/a b.jpg"}));
+  EXPECT_EQ(CommandLineText(call), "\"/tmp/T/pictograve-convert\" -resize 40% 40% \"/home/u/Out/a b.jpg\"");
+}
+
+TEST(ConverterCallTest, OutputPathIsTheFolderAndTheInputsName) {
+  EXPECT_EQ(OutputPathFor("/out/", "/in/a.jpg"), "/out/a.jpg");
+  EXPECT_EQ(OutputPathFor("/out", "/in/a.jpg"), "/out/a.jpg");
+  EXPECT_EQ(OutputPathFor("/out", "a.jpg"), "/out/a.jpg");
+}
+
+}  // namespace
+}  // namespace pictograve
