@@ -18,7 +18,7 @@ class InputListTest : public Form1Test {
  protected:
   void fill(const QStringList& texts) {
     for (const QString& text : texts) form->inputList().append(text);
-    QApplication::processEvents();
+    form->inputList().showAppendedRows();
   }
   QStringList texts() const {
     QStringList all;

@@ -72,6 +72,7 @@ TEST_F(Form1Test, TheDragPictureShowsOverTheListWhileAnItemIsDragged) {
   ship("drag.ico");
   start();
   form->inputList().append("/a");
+  form->inputList().showAppendedRows();
   auto* list = control<InputListView>("ListView1");
   const QPoint onItem = list->visualRect(form->inputList().index(0, 0)).center();
   SendMouse(list->viewport(), QEvent::MouseButtonPress, onItem, {0, 330}, Qt::LeftButton, Qt::LeftButton);
