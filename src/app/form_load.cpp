@@ -1,7 +1,6 @@
 // Start-up of the main window: each step under its own trap, so a failing step
 // is reported with its line and start-up goes on with the next one.
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLineEdit>
