@@ -1,0 +1,8 @@
+#pragma once
+// Writes an 8-bit indexed picture as a GIF file; Qt reads GIF but cannot
+// write it.
+
+#include <QImage>
+#include <QString>
+
+bool WriteGif(const QImage& indexed8, const QString& path);
