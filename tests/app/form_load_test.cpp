@@ -21,6 +21,7 @@ TEST_F(Form1Test, FirstStartShowsSize40AndTheDesktopFolderAndStoresIt) {
   ASSERT_TRUE(desktop.endsWith(QLatin1Char('/')));
   EXPECT_EQ(control<QLineEdit>("Text1")->text(), desktop);
   EXPECT_EQ(stored("Text1"), desktop);
+  EXPECT_NE(stored("Snapshot"), "<none>");  // the sample-file record
   EXPECT_EQ(form->windowTitle(), "Pictograve Software");
   EXPECT_FALSE(form->windowIcon().isNull());
   EXPECT_EQ(form->applicationTitle(), "Pictograve");

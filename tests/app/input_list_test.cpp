@@ -218,5 +218,20 @@ TEST_F(InputListTest, OnlyListsOfLocalFilesMayBeDropped) {
   }
 }
 
+TEST_F(InputListTest, DroppedFilesAreAddedAfterTheListsItems) {
+  start();
+  fill({"/first"});
+  TempFolder dropped;
+  const QString picture = dropped.write("b.png");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(picture)});
+  QWidget* area = view()->viewport();
+  QDragEnterEvent enter({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &drop);
+  EXPECT_EQ(texts(), QStringList({"/first", picture}));
+}
+
 }  // namespace
 }  // namespace pictograve::testing
