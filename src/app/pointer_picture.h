@@ -1,0 +1,14 @@
+#pragma once
+// Pointer pictures read from cursor (.cur) and icon (.ico) files. A cursor
+// file names its own hot spot; an icon is held by its centre.
+
+#include <QCursor>
+#include <QString>
+#include <optional>
+
+namespace pictograve {
+
+// The pointer the file holds; empty when it cannot be read as a picture.
+std::optional<QCursor> LoadPointerPicture(const QString& path);
+
+}  // namespace pictograve
