@@ -210,6 +210,8 @@ std::vector<std::uint8_t> encode(const Resizer<Sample>& picture, int colour_type
         for (int y = 0; y < height; ++y)
             png_write_row(state.png, reinterpret_cast<png_const_bytep>(picture.pixels().data() + stride * y));
     }
+    // libpng would write eXIf again after the pixels; once is right.
+    png_set_invalid(state.png, state.info, PNG_INFO_eXIf);
     png_write_end(state.png, state.info);
     return bytes;
 }
