@@ -22,6 +22,18 @@ double lanczos3(double x)
     return kLanczosLobes * std::sin(pix) * std::sin(pix / kLanczosLobes) / (pix * pix);
 }
 
+double mitchell(double x)
+{
+    constexpr double b = 1.0 / 3.0;
+    constexpr double c = 1.0 / 3.0;
+    x = std::fabs(x);
+    if (x < 1.0)
+        return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
+    if (x < 2.0)
+        return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6;
+    return 0.0;
+}
+
 template <typename Sample>
 constexpr float max_sample()
 {
@@ -49,7 +61,7 @@ void filter_across(const float* sums, const AxisTaps& taps, int target_width, fl
 
 }  // namespace
 
-AxisTaps lanczos3_taps(int source, int target)
+AxisTaps filter_taps(ResampleFilter filter, int source, int target)
 {
     AxisTaps taps;
     taps.first.resize(target);
@@ -66,7 +78,8 @@ AxisTaps lanczos3_taps(int source, int target)
     }
     const double scale = static_cast<double>(source) / target;
     const double filter_scale = std::max(scale, 1.0);
-    const double support = kLanczosLobes * filter_scale;
+    const bool lanczos = filter == ResampleFilter::Lanczos3;
+    const double support = (lanczos ? kLanczosLobes : 2.0) * filter_scale;
     std::vector<double> raw;
     for (int i = 0; i < target; ++i) {
         const double center = (i + 0.5) * scale;
@@ -75,7 +88,8 @@ AxisTaps lanczos3_taps(int source, int target)
         raw.clear();
         double sum = 0;
         for (int x = lo; x < hi; ++x) {
-            const double w = lanczos3((x + 0.5 - center) / filter_scale);
+            const double distance = (x + 0.5 - center) / filter_scale;
+            const double w = lanczos ? lanczos3(distance) : mitchell(distance);
             raw.push_back(w);
             sum += w;
         }
@@ -90,15 +104,15 @@ AxisTaps lanczos3_taps(int source, int target)
 
 template <typename Sample>
 Resizer<Sample>::Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
-                         bool last_is_alpha)
+                         bool last_is_alpha, ResampleFilter filter)
     : source_width_(source_width),
       source_height_(source_height),
       target_width_(target_width),
       target_height_(target_height),
       channels_(channels),
       last_is_alpha_(last_is_alpha),
-      across_(lanczos3_taps(source_width, target_width)),
-      down_(lanczos3_taps(source_height, target_height)),
+      across_(filter_taps(filter, source_width, target_width)),
+      down_(filter_taps(filter, source_height, target_height)),
       output_(static_cast<std::size_t>(target_width) * target_height * channels),
       source_row_(static_cast<std::size_t>(source_width) * channels),
       across_row_(static_cast<std::size_t>(target_width) * channels)

@@ -16,10 +16,11 @@ TEST(ScaledSide, RoundsToNearestAndKeepsAtLeastOnePixel)
         EXPECT_EQ(scaled_side(c.side, c.percent), c.expected) << c.side << " at " << c.percent << "%";
 }
 
-TEST(LanczosTaps, WeightsStayInsideTheSourceAndSumToOne)
+TEST(FilterTaps, WeightsStayInsideTheSourceAndSumToOne)
 {
+    for (auto filter : {ResampleFilter::Lanczos3, ResampleFilter::Mitchell})
     for (auto [source, target] : {std::pair{10, 4}, {4000, 1600}, {7, 3}, {3, 1}, {100, 99}, {5, 5}}) {
-        const AxisTaps taps = lanczos3_taps(source, target);
+        const AxisTaps taps = filter_taps(filter, source, target);
         for (int i = 0; i < target; ++i) {
             EXPECT_GE(taps.first[i], 0);
             EXPECT_LE(taps.first[i] + taps.count[i], source);
