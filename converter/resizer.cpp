@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -59,6 +60,25 @@ void filter_across(const float* sums, const AxisTaps& taps, int target_width, fl
     }
 }
 
+// Four lanes (RGBA, or RGB padded) as one vector: one multiply-add per tap.
+using Float4 = float __attribute__((vector_size(16)));
+
+template <>
+void filter_across<4>(const float* sums, const AxisTaps& taps, int target_width, float* out)
+{
+    for (int x = 0; x < target_width; ++x) {
+        const float* weights = taps.weights.data() + taps.offset[x];
+        const float* src = sums + static_cast<std::size_t>(taps.first[x]) * 4;
+        Float4 acc = {0, 0, 0, 0};
+        for (int k = 0; k < taps.count[x]; ++k) {
+            Float4 pixel;
+            std::memcpy(&pixel, src + k * 4, sizeof pixel);
+            acc += weights[k] * pixel;
+        }
+        std::memcpy(out + x * 4, &acc, sizeof acc);
+    }
+}
+
 }  // namespace
 
 AxisTaps filter_taps(ResampleFilter filter, int source, int target)
@@ -111,11 +131,12 @@ Resizer<Sample>::Resizer(int source_width, int source_height, int target_width, 
       target_height_(target_height),
       channels_(channels),
       last_is_alpha_(last_is_alpha),
+      lanes_(channels == 3 ? 4 : channels),
       across_(filter_taps(filter, source_width, target_width)),
       down_(filter_taps(filter, source_height, target_height)),
       output_(static_cast<std::size_t>(target_width) * target_height * channels),
-      source_row_(static_cast<std::size_t>(source_width) * channels),
-      across_row_(static_cast<std::size_t>(target_width) * channels)
+      source_row_(static_cast<std::size_t>(source_width) * lanes_),
+      across_row_(static_cast<std::size_t>(target_width) * lanes_)
 {
 }
 
@@ -147,6 +168,14 @@ void Resizer<Sample>::push_row(const Sample* row)
             for (int c = 0; c < ch - 1; ++c)
                 src[x + c] = row[x + c] * factor;
             src[x + ch - 1] = alpha;
+        }
+    } else if (lanes_ != channels_) {
+        const std::size_t pixels = static_cast<std::size_t>(source_width_);
+        for (std::size_t x = 0; x < pixels; ++x) {
+            src[x * 4] = row[x * 3];
+            src[x * 4 + 1] = row[x * 3 + 1];
+            src[x * 4 + 2] = row[x * 3 + 2];
+            src[x * 4 + 3] = 0.0f;
         }
     } else {
         for (std::size_t i = 0; i < samples; ++i)
@@ -180,10 +209,9 @@ template <typename Sample>
 void Resizer<Sample>::finish_output_row(int row, std::vector<float>& sums)
 {
     float* across = across_row_.data();
-    switch (channels_) {
+    switch (lanes_) {
     case 1: filter_across<1>(sums.data(), across_, target_width_, across); break;
     case 2: filter_across<2>(sums.data(), across_, target_width_, across); break;
-    case 3: filter_across<3>(sums.data(), across_, target_width_, across); break;
     default: filter_across<4>(sums.data(), across_, target_width_, across); break;
     }
     constexpr float top = max_sample<Sample>();
@@ -200,6 +228,12 @@ void Resizer<Sample>::finish_output_row(int row, std::vector<float>& sums)
             for (int c = 0; c < ch - 1; ++c)
                 out[x + c] = to_sample(across[x + c] * factor);
             out[x + ch - 1] = to_sample(alpha);
+        }
+    } else if (lanes_ != channels_) {
+        for (int x = 0; x < target_width_; ++x) {
+            out[x * 3] = to_sample(across[x * 4]);
+            out[x * 3 + 1] = to_sample(across[x * 4 + 1]);
+            out[x * 3 + 2] = to_sample(across[x * 4 + 2]);
         }
     } else {
         for (std::size_t i = 0; i < samples; ++i)

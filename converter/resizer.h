@@ -55,6 +55,7 @@ private:
     int target_height_;
     int channels_;
     bool last_is_alpha_;
+    int lanes_;  // floats per pixel inside: RGB is padded to four for vector maths
     AxisTaps across_;
     AxisTaps down_;
     std::vector<Sample> output_;

@@ -89,7 +89,7 @@ TEST_P(ConversionTest, ShrinksInPlaceKeepingFormatAndMetadata)
     EXPECT_EQ(after.exif, c.exif ? exif_with_orientation(6) : ByteVector{});
     EXPECT_EQ(!before.icc.empty(), c.icc) << "fixture";
     EXPECT_EQ(after.icc, before.icc);
-    if (c.format == "gif") {
+    if (c.format == "gif" || c.format == "webp") {
         EXPECT_EQ(after.delays, before.delays);
         EXPECT_EQ(after.loops, before.loops);
     }
@@ -169,6 +169,34 @@ std::vector<ConversionCase> all_cases()
     ConversionCase bmp32{"bmp32-alpha", [] { return make_bmp(see_through(), 32); }, 40, 60, "bmp"};
     bmp32.transparency = true;
     cases.push_back(bmp32);
+
+    ConversionCase webp_lossy{"webp-lossy-icc-exif",
+                              [] {
+                                  WebpOptions options;
+                                  options.with_icc = options.with_exif = true;
+                                  return make_webp({opaque()}, options);
+                              },
+                              40, 40, "webp"};
+    webp_lossy.icc = webp_lossy.exif = true;
+    webp_lossy.tolerance = 40;
+    cases.push_back(webp_lossy);
+    ConversionCase webp_lossless{"webp-lossless-alpha", [] {
+                                     WebpOptions options;
+                                     options.lossless = true;
+                                     return make_webp({see_through()}, options);
+                                 }, 50,
+                                 30, "webp"};
+    webp_lossless.transparency = true;
+    cases.push_back(webp_lossless);
+    ConversionCase webp_animation{"webp-animation",
+                                  [] {
+                                      return make_webp({see_through(), opaque(), see_through()},
+                                                       {.lossless = false, .with_icc = false, .with_exif = false,
+                                                        .frame_ms = 120, .loops = 2});
+                                  },
+                                  40, 40, "webp", 3, true};
+    webp_animation.tolerance = 40;
+    cases.push_back(webp_animation);
 
     // Named as something else: the content decides the format.
     cases.push_back({"jpg", [] { return make_png(opaque(), {.kind = PngKind::Rgb8}); }, 40, 40, "png"});

@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"truncated_png", "cut.png", [] { return cut(make_png(small_picture(), {.kind = PngKind::Rgb8}), 0.5); }, ""},
         BadFileCase{"truncated_gif", "cut.gif", [] { return cut(make_gif({small_picture(), small_picture()}), 0.7); }, "truncated"},
         BadFileCase{"truncated_bmp", "cut.bmp", [] { return cut(make_bmp(small_picture(), 24), 0.7); }, "truncated"},
+        BadFileCase{"truncated_webp", "cut.webp", [] { return cut(make_webp({small_picture()}), 0.8); }, "WebP"},
         BadFileCase{"text_named_jpg", "notes.jpg", [] { return ByteVector{'h', 'e', 'l', 'l', 'o', '\n'}; }, "not a picture"},
         BadFileCase{"zero_bytes", "empty.png", [] { return ByteVector{}; }, "empty"},
         BadFileCase{"png_over_limit", "huge.png", [] { return png_claiming(20000, 20000); }, "too large"},

@@ -32,6 +32,11 @@ std::vector<ByteVector> seeds()
     using namespace pictograve::convert::testing;
     const RgbaPicture opaque = quadrants(24, 16, false);
     const RgbaPicture alpha = quadrants(24, 16, true);
+    WebpOptions lossless;
+    lossless.lossless = true;
+    WebpOptions animated;
+    animated.frame_ms = 50;
+    animated.loops = 0;
     return {make_jpeg(opaque, {.quality = 80, .grey = false, .progressive = false, .with_exif = true, .with_icc = true}),
             make_jpeg(opaque, {.quality = 60, .grey = true, .progressive = true}),
             make_png(alpha, {.kind = PngKind::Rgba8, .interlaced = false, .with_icc = true, .with_exif = true}),
@@ -40,7 +45,10 @@ std::vector<ByteVector> seeds()
             make_png(opaque, {.kind = PngKind::Grey1}),
             make_gif({alpha, opaque}, {.delay = 5, .loops = 0, .transparent_corner = true}),
             make_bmp(opaque, 24),
-            make_bmp(alpha, 32)};
+            make_bmp(alpha, 32),
+            make_webp({opaque}),
+            make_webp({alpha}, lossless),
+            make_webp({alpha, opaque}, animated)};
 }
 
 ByteVector mutate(const ByteVector& seed, Random& random)

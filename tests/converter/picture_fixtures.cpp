@@ -8,6 +8,10 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 namespace pictograve::convert::testing {
 
@@ -286,7 +290,104 @@ void inspect_bmp(const ByteVector& bytes, PictureFacts& facts)
     }
 }
 
+void inspect_webp(const ByteVector& bytes, PictureFacts& facts)
+{
+    const WebPData input{bytes.data(), bytes.size()};
+    WebPDemuxer* demux = WebPDemux(&input);
+    if (demux == nullptr)
+        throw std::runtime_error("webp: cannot read");
+    facts.format = "webp";
+    facts.width = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH));
+    facts.height = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT));
+    facts.frames = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT));
+    const std::uint32_t flags = WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS);
+    if (flags & ANIMATION_FLAG)
+        facts.loops = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_LOOP_COUNT));
+    WebPIterator frame;
+    if (WebPDemuxGetFrame(demux, 1, &frame)) {
+        do {
+            if (flags & ANIMATION_FLAG)
+                facts.delays.push_back(frame.duration);
+            facts.transparency = facts.transparency || frame.has_alpha;
+        } while (WebPDemuxNextFrame(&frame));
+        WebPDemuxReleaseIterator(&frame);
+    }
+    WebPChunkIterator chunk;
+    if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+        facts.icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    if (WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) {
+        facts.exif.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    WebPDemuxDelete(demux);
+
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&input, &options);
+    std::uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    if (decoder == nullptr || !WebPAnimDecoderGetNext(decoder, &canvas, &timestamp)) {
+        WebPAnimDecoderDelete(decoder);
+        throw std::runtime_error("webp: cannot decode");
+    }
+    facts.first_frame = {facts.width, facts.height,
+                         std::vector<std::uint8_t>(canvas, canvas + static_cast<std::size_t>(facts.width) * facts.height * 4)};
+    WebPAnimDecoderDelete(decoder);
+}
+
 }  // namespace
+
+ByteVector make_webp(const std::vector<RgbaPicture>& frames, const WebpOptions& options)
+{
+    const int width = frames.front().width;
+    const int height = frames.front().height;
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = options.lossless ? 1 : 0;
+    config.quality = 90;
+    WebPAnimEncoderOptions anim_options;
+    WebPAnimEncoderOptionsInit(&anim_options);
+    anim_options.anim_params.loop_count = options.loops.value_or(0);
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &anim_options);
+    int timestamp = 0;
+    for (const RgbaPicture& frame : frames) {
+        WebPPicture picture;
+        WebPPictureInit(&picture);
+        picture.use_argb = 1;
+        picture.width = width;
+        picture.height = height;
+        WebPPictureImportRGBA(&picture, frame.rgba.data(), width * 4);
+        WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+        WebPPictureFree(&picture);
+        timestamp += options.frame_ms;
+    }
+    WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    if (!WebPAnimEncoderAssemble(encoder, &assembled))
+        throw std::runtime_error("webp: cannot encode");
+    WebPAnimEncoderDelete(encoder);
+    WebPMux* mux = WebPMuxCreate(&assembled, 1);
+    const ByteVector icc = minimal_icc_profile(false);
+    const ByteVector exif = exif_with_orientation(6);
+    const WebPData icc_data{icc.data(), icc.size()};
+    const WebPData exif_data{exif.data(), exif.size()};
+    if (options.with_icc)
+        WebPMuxSetChunk(mux, "ICCP", &icc_data, 1);
+    if (options.with_exif)
+        WebPMuxSetChunk(mux, "EXIF", &exif_data, 1);
+    WebPData out;
+    WebPDataInit(&out);
+    WebPMuxAssemble(mux, &out);
+    ByteVector result(out.bytes, out.bytes + out.size);
+    WebPDataClear(&out);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    return result;
+}
 
 RgbaPicture quadrants(int width, int height, bool with_alpha)
 {
@@ -595,6 +696,8 @@ PictureFacts inspect(const ByteVector& bytes)
         inspect_gif(bytes, facts);
     else if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
         inspect_bmp(bytes, facts);
+    else if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0)
+        inspect_webp(bytes, facts);
     return facts;
 }
 

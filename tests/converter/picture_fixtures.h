@@ -52,9 +52,18 @@ ByteVector make_gif(const std::vector<RgbaPicture>& frames, const GifOptions& op
 
 ByteVector make_bmp(const RgbaPicture& picture, int bits_per_pixel);
 
+struct WebpOptions {
+    bool lossless = false;
+    bool with_icc = false;
+    bool with_exif = false;
+    int frame_ms = 0;          // more than one frame: an animation with this duration each
+    std::optional<int> loops;  // animation loop count
+};
+ByteVector make_webp(const std::vector<RgbaPicture>& frames, const WebpOptions& options = {});
+
 // What a test needs to know about a picture, read with the image libraries.
 struct PictureFacts {
-    std::string format;  // "jpeg", "png", "gif", "bmp" or "unknown"
+    std::string format;  // "jpeg", "png", "gif", "bmp", "webp" or "unknown"
     int width = 0;
     int height = 0;
     int frames = 0;
@@ -64,7 +73,7 @@ struct PictureFacts {
     bool transparency = false;
     ByteVector icc;
     ByteVector exif;        // TIFF block, without the "Exif\0\0" prefix
-    std::vector<int> delays;
+    std::vector<int> delays;  // GIF: hundredths of a second; WebP: milliseconds
     std::optional<int> loops;
     std::array<std::uint16_t, 64> luminance_table{};  // JPEG
     RgbaPicture first_frame;                          // as RGBA
