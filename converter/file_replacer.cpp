@@ -90,10 +90,13 @@ void write_all(int fd, Bytes contents)
 // Same permissions as the original (and owner, where allowed), then on disk.
 void finish_contents(int fd, const struct stat& original)
 {
+    // Owner first: changing it clears set-id bits that the mode then restores.
+    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid()) {
+        const int not_allowed_is_fine = ::fchown(fd, original.st_uid, original.st_gid);
+        (void)not_allowed_is_fine;
+    }
     if (::fchmod(fd, original.st_mode & 07777) != 0)
         throw ConversionError("cannot set permissions: " + system_error_text(errno));
-    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid())
-        [[maybe_unused]] const int ignored = ::fchown(fd, original.st_uid, original.st_gid);
     if (::fsync(fd) != 0)
         throw ConversionError("cannot write: " + system_error_text(errno));
 }
