@@ -69,12 +69,25 @@ void filter_across<4>(const float* sums, const AxisTaps& taps, int target_width,
     for (int x = 0; x < target_width; ++x) {
         const float* weights = taps.weights.data() + taps.offset[x];
         const float* src = sums + static_cast<std::size_t>(taps.first[x]) * 4;
-        Float4 acc = {0, 0, 0, 0};
-        for (int k = 0; k < taps.count[x]; ++k) {
-            Float4 pixel;
-            std::memcpy(&pixel, src + k * 4, sizeof pixel);
-            acc += weights[k] * pixel;
+        // Two running sums halve the wait on each addition's latency.
+        Float4 even = {0, 0, 0, 0};
+        Float4 odd = {0, 0, 0, 0};
+        const int count = taps.count[x];
+        int k = 0;
+        for (; k + 1 < count; k += 2) {
+            Float4 first;
+            Float4 second;
+            std::memcpy(&first, src + k * 4, sizeof first);
+            std::memcpy(&second, src + k * 4 + 4, sizeof second);
+            even += weights[k] * first;
+            odd += weights[k + 1] * second;
         }
+        if (k < count) {
+            Float4 last;
+            std::memcpy(&last, src + k * 4, sizeof last);
+            even += weights[k] * last;
+        }
+        const Float4 acc = even + odd;
         std::memcpy(out + x * 4, &acc, sizeof acc);
     }
 }
