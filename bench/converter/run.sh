@@ -93,20 +93,22 @@ awk '
   }' "$RESULTS"
 
 echo
-echo "== A 16x16 PNG, converter process alone, median of 20 runs =="
+echo "== A 16x16 PNG, converter process alone, 20 runs (wall includes waiting for a free core) =="
 convert -seed 7 -size 16x16 plasma:fractal "$WORK/tiny.png"
-for p in "${PIPELINES[@]}"; do
-  times=()
+for p in true "${PIPELINES[@]}"; do
+  : > "$WORK/tiny-times.txt"
   for run in $(seq 20); do
     cp "$WORK/tiny.png" "$WORK/tiny-$p.png"
     case $p in
-      ours) line=$("$MEASURE" "$CONVERTER" -resize 40% 40% "$WORK/tiny-$p.png") ;;
-      vips) line=$("$MEASURE" vipsthumbnail "$WORK/tiny-$p.png" -s 6x6! --no-rotate -o "$WORK/tiny-$p-out.png") ;;
-      gm)   line=$("$MEASURE" gm mogrify -resize 40%x40% "$WORK/tiny-$p.png") ;;
-    esac
-    times+=("${line%% *}")
+      true) "$MEASURE" /bin/true ;;
+      ours) "$MEASURE" "$CONVERTER" -resize 40% 40% "$WORK/tiny-$p.png" ;;
+      vips) "$MEASURE" vipsthumbnail "$WORK/tiny-$p.png" -s 6x6! --no-rotate -o "$WORK/tiny-$p-out.png" ;;
+      gm)   "$MEASURE" gm mogrify -resize 40%x40% "$WORK/tiny-$p.png" ;;
+    esac >> "$WORK/tiny-times.txt"
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk -v p="$p" '{ t[NR] = $1 } END { printf "%-5s median %.2f ms (min %.2f, max %.2f)\n", p, (t[10] + t[11]) / 2 * 1000, t[1] * 1000, t[NR] * 1000 }'
+  label=$p; [[ $p == true ]] && label="(/bin/true)"
+  sort -n -k1,1 "$WORK/tiny-times.txt" | awk -v p="$label" '{ w[NR] = $1 } END { printf "%-11s wall median %6.2f ms (min %.2f, max %.2f)", p, (w[10] + w[11]) / 2 * 1000, w[1] * 1000, w[NR] * 1000 }'
+  sort -n -k2,2 "$WORK/tiny-times.txt" | awk '{ c[NR] = $2 } END { printf ", cpu median %6.2f ms\n", (c[10] + c[11]) / 2 * 1000 }'
 done
 
 echo
