@@ -3,6 +3,7 @@
 #include "conversion_error.h"
 #include "palette_quantizer.h"
 #include "resizer.h"
+#include "row_pipeline.h"
 
 #include <cstring>
 #include <optional>
@@ -15,6 +16,8 @@
 namespace pictograve::convert {
 
 namespace {
+
+constexpr int kRowsPerBatch = 32;
 
 [[noreturn]] void throw_png_error(png_structp, png_const_charp message)
 {
@@ -76,6 +79,7 @@ struct PngWriteState {
 // Chunks that change how the pixels look, plus orientation and density.
 struct PngTraits {
     bool palette = false;
+    bool transparent = false;  // an alpha channel or a transparent colour in the source
     std::optional<std::pair<std::string, std::vector<std::uint8_t>>> icc;
     std::optional<int> srgb_intent;
     std::optional<png_fixed_point> gamma;
@@ -257,7 +261,7 @@ ShrinkResult decode_and_shrink(PngReadState& state, Size source, Size target, in
     const int channels = png_get_channels(state.png, state.info);
     const bool has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0;
     Resizer<Sample> resizer(source.width, source.height, target.width, target.height, channels, has_alpha,
-                            has_alpha ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
+                            traits.transparent ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
     const std::size_t stride = static_cast<std::size_t>(source.width) * channels;
     if (interlaced) {
         // Interlaced rows are only final after the last pass; hold them all.
@@ -269,11 +273,16 @@ ShrinkResult decode_and_shrink(PngReadState& state, Size source, Size target, in
         for (int y = 0; y < source.height; ++y)
             resizer.push_row(whole.data() + stride * y);
     } else {
-        std::vector<Sample> row(stride);
-        for (int y = 0; y < source.height; ++y) {
-            png_read_row(state.png, reinterpret_cast<png_bytep>(row.data()), nullptr);
-            resizer.push_row(row.data());
-        }
+        run_row_pipeline<Sample>(
+            source.height, stride, kRowsPerBatch,
+            [&](Sample* rows, int, int count) {
+                for (int i = 0; i < count; ++i)
+                    png_read_row(state.png, reinterpret_cast<png_bytep>(rows + stride * i), nullptr);
+            },
+            [&](const Sample* rows, int count) {
+                for (int i = 0; i < count; ++i)
+                    resizer.push_row(rows + stride * i);
+            });
     }
     png_read_end(state.png, state.info);
     read_colour_chunks(state.png, state.info, traits);
@@ -303,6 +312,7 @@ ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits
     PngTraits traits;
     read_colour_chunks(state.png, state.info, traits);
     const bool has_transparency_chunk = png_get_valid(state.png, state.info, PNG_INFO_tRNS) != 0;
+    traits.transparent = has_transparency_chunk || (colour_type & PNG_COLOR_MASK_ALPHA) != 0;
     if (colour_type == PNG_COLOR_TYPE_PALETTE) {
         traits.palette = true;
         png_set_palette_to_rgb(state.png);
