@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 #include <sys/stat.h>
 
 namespace pictograve::convert::testing {
@@ -27,6 +28,8 @@ struct ConversionCase {
     bool icc = false;
     Colours colours = Colours::Rgb;
     int tolerance = 24;
+    int colour_type = -1;  // PNG: expected colour type of the result, -1 to skip
+    int bit_depth = 0;     // PNG per sample, BMP per pixel; 0 to skip
 };
 
 constexpr int kWidth = 200;
@@ -86,6 +89,12 @@ TEST_P(ConversionTest, ShrinksInPlaceKeepingFormatAndMetadata)
     EXPECT_EQ(after.height, scaled(before.height, c.height_percent));
     EXPECT_EQ(after.frames, c.frames);
     EXPECT_EQ(after.transparency, c.transparency);
+    if (c.colour_type >= 0) {
+        EXPECT_EQ(after.colour_type, c.colour_type);
+    }
+    if (c.bit_depth > 0) {
+        EXPECT_EQ(after.bit_depth, c.bit_depth);
+    }
     EXPECT_EQ(after.exif, c.exif ? exif_with_orientation(6) : ByteVector{});
     EXPECT_EQ(!before.icc.empty(), c.icc) << "fixture";
     EXPECT_EQ(after.icc, before.icc);
@@ -122,6 +131,22 @@ ConversionCase jpeg_case(std::string name, JpegOptions options, int wp, int hp)
     return c;
 }
 
+// Colour type and depth a PNG keeps: 1/2/4-bit grey widen to 8 bits, a
+// transparent colour becomes an alpha channel, palettes stay palettes.
+std::pair<int, int> kept_png_type(PngKind kind)
+{
+    switch (kind) {
+    case PngKind::Grey1: case PngKind::Grey8: return {0, 8};
+    case PngKind::GreyAlpha8: return {4, 8};
+    case PngKind::Rgb8: return {2, 8};
+    case PngKind::Rgba8: case PngKind::RgbTransparentColour: return {6, 8};
+    case PngKind::Rgb16: return {2, 16};
+    case PngKind::Rgba16: return {6, 16};
+    case PngKind::Palette: case PngKind::PaletteAlpha: return {3, 0};
+    }
+    return {-1, 0};
+}
+
 ConversionCase png_case(std::string name, PngOptions options, int wp, int hp, bool transparency,
                         Colours colours = Colours::Rgb)
 {
@@ -133,6 +158,7 @@ ConversionCase png_case(std::string name, PngOptions options, int wp, int hp, bo
     c.icc = options.with_icc;
     c.exif = options.with_exif;
     c.colours = colours;
+    std::tie(c.colour_type, c.bit_depth) = kept_png_type(options.kind);
     return c;
 }
 
@@ -165,9 +191,12 @@ std::vector<ConversionCase> all_cases()
     cases.push_back(transparent_gif);
     cases.push_back({"gif-still", [] { return make_gif({opaque()}, {.delay = 0, .loops = std::nullopt}); }, 40, 40, "gif", 1});
 
-    cases.push_back({"bmp24", [] { return make_bmp(opaque(), 24); }, 40, 40, "bmp"});
+    ConversionCase bmp24{"bmp24", [] { return make_bmp(opaque(), 24); }, 40, 40, "bmp"};
+    bmp24.bit_depth = 24;
+    cases.push_back(bmp24);
     ConversionCase bmp32{"bmp32-alpha", [] { return make_bmp(see_through(), 32); }, 40, 60, "bmp"};
     bmp32.transparency = true;
+    bmp32.bit_depth = 32;
     cases.push_back(bmp32);
 
     ConversionCase webp_lossy{"webp-lossy-icc-exif",
