@@ -287,7 +287,8 @@ ShrinkResult shrink_bmp(Bytes data, ScalePercents percents, const Limits& limits
 
     const bool alpha = uses_alpha(data, layout);
     const int channels = alpha ? 4 : 3;
-    Resizer<std::uint8_t> resizer(source.width, source.height, target.width, target.height, channels, alpha);
+    Resizer<std::uint8_t> resizer(source.width, source.height, target.width, target.height, channels, alpha,
+                                  alpha ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(source.width) * channels);
     for (int y = 0; y < source.height; ++y) {
         decode_row(row_at(data, layout, y), layout, alpha, row.data());

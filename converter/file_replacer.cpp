@@ -87,15 +87,19 @@ void write_all(int fd, Bytes contents)
     }
 }
 
-// Same permissions as the original (and owner, where allowed), then on disk.
-void finish_contents(int fd, const struct stat& original)
+// Same owner (where allowed) and permissions as the original. The contents
+// are not forced to disk here: a process that dies leaves the original intact
+// either way, and an fsync costs more than converting a small picture (see
+// converter/README.md); ext4 flushes a file renamed over another by itself.
+void set_attributes(int fd, const struct stat& original)
 {
+    // Owner first: changing it clears set-id bits that the mode then restores.
+    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid()) {
+        const int not_allowed_is_fine = ::fchown(fd, original.st_uid, original.st_gid);
+        (void)not_allowed_is_fine;
+    }
     if (::fchmod(fd, original.st_mode & 07777) != 0)
         throw ConversionError("cannot set permissions: " + system_error_text(errno));
-    if (original.st_uid != ::geteuid() || original.st_gid != ::getegid())
-        [[maybe_unused]] const int ignored = ::fchown(fd, original.st_uid, original.st_gid);
-    if (::fsync(fd) != 0)
-        throw ConversionError("cannot write: " + system_error_text(errno));
 }
 
 struct OpenFile {
@@ -104,6 +108,14 @@ struct OpenFile {
     {
         if (fd >= 0)
             ::close(fd);
+    }
+    // Some file systems report write errors only here.
+    void close_checked()
+    {
+        const int closing = fd;
+        fd = -1;
+        if (::close(closing) != 0 && errno != EINTR)
+            throw ConversionError("cannot write: " + system_error_text(errno));
     }
 };
 
@@ -146,7 +158,7 @@ bool replace_through_unnamed_file(const std::string& path, const std::string& fo
         throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
     }
     write_all(file.fd, contents);
-    finish_contents(file.fd, original);
+    set_attributes(file.fd, original);
 
     const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
     NamedTemporary cleanup;
@@ -163,6 +175,7 @@ bool replace_through_unnamed_file(const std::string& path, const std::string& fo
             return false;
         throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
     }
+    file.close_checked();
     rename_into_place(path);
     return true;
 }
@@ -185,7 +198,8 @@ void replace_through_named_file(const std::string& path, const std::string& fold
         throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
     }
     write_all(file.fd, contents);
-    finish_contents(file.fd, original);
+    set_attributes(file.fd, original);
+    file.close_checked();
     rename_into_place(path);
 }
 

@@ -13,8 +13,8 @@ namespace pictograve::convert {
 void install_cleanup_on_signals();
 
 // Replaces the file at `path` with `contents` all at once: they are written
-// to a new file in the same folder, flushed to disk, given the original's
-// permissions and only then renamed over it. On failure the original is
+// to a new file in the same folder, given the original's permissions and
+// only then renamed over it. On failure the original is
 // untouched, nothing new stays in the folder, and ConversionError is thrown.
 void replace_file(const std::string& path, Bytes contents, const struct stat& original);
 

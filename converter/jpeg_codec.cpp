@@ -3,6 +3,7 @@
 #include "conversion_error.h"
 #include "jpeg_quality.h"
 #include "resizer.h"
+#include "row_pipeline.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,8 @@
 namespace pictograve::convert {
 
 namespace {
+
+constexpr int kRowsPerBatch = 32;
 
 [[noreturn]] void throw_jpeg_error(j_common_ptr info)
 {
@@ -273,16 +276,24 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
     Resizer<std::uint8_t> resizer(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
                                   target.width, target.height, info.output_components, false);
     const std::size_t stride = static_cast<std::size_t>(info.output_width) * info.output_components;
-    const int batch = std::max(1, info.rec_outbuf_height);
-    std::vector<JSAMPLE> buffer(stride * batch);
-    std::vector<JSAMPROW> rows(batch);
-    for (int i = 0; i < batch; ++i)
-        rows[i] = buffer.data() + stride * i;
-    while (info.output_scanline < info.output_height) {
-        const JDIMENSION got = jpeg_read_scanlines(&info, rows.data(), static_cast<JDIMENSION>(batch));
-        for (JDIMENSION i = 0; i < got; ++i)
-            resizer.push_row(rows[i]);
-    }
+    std::vector<JSAMPROW> pointers(kRowsPerBatch);
+    run_row_pipeline<JSAMPLE>(
+        static_cast<int>(info.output_height), stride, kRowsPerBatch,
+        [&](JSAMPLE* rows, int, int count) {
+            for (int i = 0; i < count; ++i)
+                pointers[i] = rows + stride * i;
+            for (int done = 0; done < count;) {
+                const JDIMENSION got =
+                    jpeg_read_scanlines(&info, pointers.data() + done, static_cast<JDIMENSION>(count - done));
+                if (got == 0)
+                    throw ConversionError("truncated JPEG data");
+                done += static_cast<int>(got);
+            }
+        },
+        [&](const JSAMPLE* rows, int count) {
+            for (int i = 0; i < count; ++i)
+                resizer.push_row(rows + stride * i);
+        });
     jpeg_finish_decompress(&info);
     if (!resizer.complete())
         throw ConversionError("truncated JPEG data");

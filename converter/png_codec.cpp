@@ -3,6 +3,7 @@
 #include "conversion_error.h"
 #include "palette_quantizer.h"
 #include "resizer.h"
+#include "row_pipeline.h"
 
 #include <cstring>
 #include <optional>
@@ -15,6 +16,8 @@
 namespace pictograve::convert {
 
 namespace {
+
+constexpr int kRowsPerBatch = 32;
 
 [[noreturn]] void throw_png_error(png_structp, png_const_charp message)
 {
@@ -76,6 +79,7 @@ struct PngWriteState {
 // Chunks that change how the pixels look, plus orientation and density.
 struct PngTraits {
     bool palette = false;
+    bool transparent = false;  // an alpha channel or a transparent colour in the source
     std::optional<std::pair<std::string, std::vector<std::uint8_t>>> icc;
     std::optional<int> srgb_intent;
     std::optional<png_fixed_point> gamma;
@@ -165,53 +169,89 @@ std::vector<std::uint8_t> pack_indices(const std::vector<std::uint8_t>& indices,
     return packed;
 }
 
-template <typename Sample>
-std::vector<std::uint8_t> encode(const Resizer<Sample>& picture, int colour_type, const PngTraits& traits)
+// Rows ready for the encoder: samples in host order, or packed palette indices.
+struct EncodableRows {
+    int width = 0;
+    int height = 0;
+    int depth = 8;
+    int colour_type = PNG_COLOR_TYPE_RGB;
+    std::size_t stride = 0;
+    const std::uint8_t* data = nullptr;
+    std::vector<std::uint8_t> owned;
+    std::vector<png_color> palette;
+    std::vector<png_byte> palette_alpha;
+};
+
+std::vector<std::uint8_t> write_png(const EncodableRows& rows, const PngTraits& traits, int strategy)
 {
     std::vector<std::uint8_t> bytes;
     PngWriteState state;
     png_set_write_fn(state.png, &bytes, append_to_vector, flush_nothing);
-    png_set_compression_level(state.png, Z_BEST_COMPRESSION);
-    const int width = picture.width();
-    const int height = picture.height();
-    const int depth = sizeof(Sample) * 8;
-    if (traits.palette) {
-        const PalettePictures reduced = quantize_rgba(
-            {reinterpret_cast<const std::uint8_t*>(picture.pixels().data())}, width, height, 256);
-        const int index_depth = palette_bit_depth(reduced.palette.colors.size());
-        std::vector<png_color> colors;
-        std::vector<png_byte> alphas;
-        for (const auto& c : reduced.palette.colors) {
-            colors.push_back({c[0], c[1], c[2]});
-            alphas.push_back(c[3]);
-        }
-        while (!alphas.empty() && alphas.back() == 255)
-            alphas.pop_back();
-        png_set_IHDR(state.png, state.info, width, height, index_depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-        png_set_PLTE(state.png, state.info, colors.data(), static_cast<int>(colors.size()));
-        if (!alphas.empty())
-            png_set_tRNS(state.png, state.info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
-        write_colour_chunks(state.png, state.info, traits);
+    png_set_compression_strategy(state.png, strategy);
+    png_set_compression_level(state.png, Z_DEFAULT_COMPRESSION);
+    png_set_IHDR(state.png, state.info, rows.width, rows.height, rows.depth, rows.colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (rows.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(state.png, state.info, rows.palette.data(), static_cast<int>(rows.palette.size()));
+        if (!rows.palette_alpha.empty())
+            png_set_tRNS(state.png, state.info, rows.palette_alpha.data(), static_cast<int>(rows.palette_alpha.size()),
+                         nullptr);
         png_set_filter(state.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_write_info(state.png, state.info);
-        std::size_t stride = 0;
-        std::vector<std::uint8_t> rows = pack_indices(reduced.indices.front(), width, height, index_depth, stride);
-        for (int y = 0; y < height; ++y)
-            png_write_row(state.png, rows.data() + stride * y);
-    } else {
-        png_set_IHDR(state.png, state.info, width, height, depth, colour_type, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-        write_colour_chunks(state.png, state.info, traits);
-        png_write_info(state.png, state.info);
-        if (depth == 16)
-            png_set_swap(state.png);
-        const std::size_t stride = static_cast<std::size_t>(width) * picture.channels();
-        for (int y = 0; y < height; ++y)
-            png_write_row(state.png, reinterpret_cast<png_const_bytep>(picture.pixels().data() + stride * y));
     }
+    write_colour_chunks(state.png, state.info, traits);
+    png_write_info(state.png, state.info);
+    if (rows.depth == 16)
+        png_set_swap(state.png);
+    for (int y = 0; y < rows.height; ++y)
+        png_write_row(state.png, rows.data + rows.stride * y);
+    // libpng would write eXIf again after the pixels; once is right.
+    png_set_invalid(state.png, state.info, PNG_INFO_eXIf);
     png_write_end(state.png, state.info);
     return bytes;
+}
+
+// Resampled photographs are noise to LZ77: run-length matching after the
+// row filters packs them smaller than the slowest full search, at a tenth of
+// its time. Flat artwork compresses far better with full matching; it is
+// worth a second try only when the first result shows that kind of picture.
+std::vector<std::uint8_t> compress_best(const EncodableRows& rows, const PngTraits& traits)
+{
+    std::vector<std::uint8_t> bytes = write_png(rows, traits, Z_RLE);
+    const std::size_t raw = rows.stride * rows.height;
+    if (bytes.size() * 4 < raw) {
+        std::vector<std::uint8_t> matched = write_png(rows, traits, Z_DEFAULT_STRATEGY);
+        if (matched.size() < bytes.size())
+            bytes = std::move(matched);
+    }
+    return bytes;
+}
+
+template <typename Sample>
+std::vector<std::uint8_t> encode(const Resizer<Sample>& picture, int colour_type, const PngTraits& traits)
+{
+    EncodableRows rows;
+    rows.width = picture.width();
+    rows.height = picture.height();
+    if (traits.palette) {
+        PalettePictures reduced = quantize_rgba(
+            {reinterpret_cast<const std::uint8_t*>(picture.pixels().data())}, rows.width, rows.height, 256);
+        rows.colour_type = PNG_COLOR_TYPE_PALETTE;
+        rows.depth = palette_bit_depth(reduced.palette.colors.size());
+        for (const auto& c : reduced.palette.colors) {
+            rows.palette.push_back({c[0], c[1], c[2]});
+            rows.palette_alpha.push_back(c[3]);
+        }
+        while (!rows.palette_alpha.empty() && rows.palette_alpha.back() == 255)
+            rows.palette_alpha.pop_back();
+        rows.owned = pack_indices(reduced.indices.front(), rows.width, rows.height, rows.depth, rows.stride);
+        rows.data = rows.owned.data();
+    } else {
+        rows.colour_type = colour_type;
+        rows.depth = sizeof(Sample) * 8;
+        rows.stride = static_cast<std::size_t>(rows.width) * picture.channels() * sizeof(Sample);
+        rows.data = reinterpret_cast<const std::uint8_t*>(picture.pixels().data());
+    }
+    return compress_best(rows, traits);
 }
 
 template <typename Sample>
@@ -220,7 +260,8 @@ ShrinkResult decode_and_shrink(PngReadState& state, Size source, Size target, in
 {
     const int channels = png_get_channels(state.png, state.info);
     const bool has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0;
-    Resizer<Sample> resizer(source.width, source.height, target.width, target.height, channels, has_alpha);
+    Resizer<Sample> resizer(source.width, source.height, target.width, target.height, channels, has_alpha,
+                            traits.transparent ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
     const std::size_t stride = static_cast<std::size_t>(source.width) * channels;
     if (interlaced) {
         // Interlaced rows are only final after the last pass; hold them all.
@@ -232,11 +273,16 @@ ShrinkResult decode_and_shrink(PngReadState& state, Size source, Size target, in
         for (int y = 0; y < source.height; ++y)
             resizer.push_row(whole.data() + stride * y);
     } else {
-        std::vector<Sample> row(stride);
-        for (int y = 0; y < source.height; ++y) {
-            png_read_row(state.png, reinterpret_cast<png_bytep>(row.data()), nullptr);
-            resizer.push_row(row.data());
-        }
+        run_row_pipeline<Sample>(
+            source.height, stride, kRowsPerBatch,
+            [&](Sample* rows, int, int count) {
+                for (int i = 0; i < count; ++i)
+                    png_read_row(state.png, reinterpret_cast<png_bytep>(rows + stride * i), nullptr);
+            },
+            [&](const Sample* rows, int count) {
+                for (int i = 0; i < count; ++i)
+                    resizer.push_row(rows + stride * i);
+            });
     }
     png_read_end(state.png, state.info);
     read_colour_chunks(state.png, state.info, traits);
@@ -266,6 +312,7 @@ ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits
     PngTraits traits;
     read_colour_chunks(state.png, state.info, traits);
     const bool has_transparency_chunk = png_get_valid(state.png, state.info, PNG_INFO_tRNS) != 0;
+    traits.transparent = has_transparency_chunk || (colour_type & PNG_COLOR_MASK_ALPHA) != 0;
     if (colour_type == PNG_COLOR_TYPE_PALETTE) {
         traits.palette = true;
         png_set_palette_to_rgb(state.png);

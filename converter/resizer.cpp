@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -20,6 +21,18 @@ double lanczos3(double x)
         return 0.0;
     const double pix = std::numbers::pi * x;
     return kLanczosLobes * std::sin(pix) * std::sin(pix / kLanczosLobes) / (pix * pix);
+}
+
+double mitchell(double x)
+{
+    constexpr double b = 1.0 / 3.0;
+    constexpr double c = 1.0 / 3.0;
+    x = std::fabs(x);
+    if (x < 1.0)
+        return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
+    if (x < 2.0)
+        return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6;
+    return 0.0;
 }
 
 template <typename Sample>
@@ -47,9 +60,41 @@ void filter_across(const float* sums, const AxisTaps& taps, int target_width, fl
     }
 }
 
+// Four lanes (RGBA, or RGB padded) as one vector: one multiply-add per tap.
+using Float4 = float __attribute__((vector_size(16)));
+
+template <>
+void filter_across<4>(const float* sums, const AxisTaps& taps, int target_width, float* out)
+{
+    for (int x = 0; x < target_width; ++x) {
+        const float* weights = taps.weights.data() + taps.offset[x];
+        const float* src = sums + static_cast<std::size_t>(taps.first[x]) * 4;
+        // Two running sums halve the wait on each addition's latency.
+        Float4 even = {0, 0, 0, 0};
+        Float4 odd = {0, 0, 0, 0};
+        const int count = taps.count[x];
+        int k = 0;
+        for (; k + 1 < count; k += 2) {
+            Float4 first;
+            Float4 second;
+            std::memcpy(&first, src + k * 4, sizeof first);
+            std::memcpy(&second, src + k * 4 + 4, sizeof second);
+            even += weights[k] * first;
+            odd += weights[k + 1] * second;
+        }
+        if (k < count) {
+            Float4 last;
+            std::memcpy(&last, src + k * 4, sizeof last);
+            even += weights[k] * last;
+        }
+        const Float4 acc = even + odd;
+        std::memcpy(out + x * 4, &acc, sizeof acc);
+    }
+}
+
 }  // namespace
 
-AxisTaps lanczos3_taps(int source, int target)
+AxisTaps filter_taps(ResampleFilter filter, int source, int target)
 {
     AxisTaps taps;
     taps.first.resize(target);
@@ -66,7 +111,8 @@ AxisTaps lanczos3_taps(int source, int target)
     }
     const double scale = static_cast<double>(source) / target;
     const double filter_scale = std::max(scale, 1.0);
-    const double support = kLanczosLobes * filter_scale;
+    const bool lanczos = filter == ResampleFilter::Lanczos3;
+    const double support = (lanczos ? kLanczosLobes : 2.0) * filter_scale;
     std::vector<double> raw;
     for (int i = 0; i < target; ++i) {
         const double center = (i + 0.5) * scale;
@@ -75,7 +121,8 @@ AxisTaps lanczos3_taps(int source, int target)
         raw.clear();
         double sum = 0;
         for (int x = lo; x < hi; ++x) {
-            const double w = lanczos3((x + 0.5 - center) / filter_scale);
+            const double distance = (x + 0.5 - center) / filter_scale;
+            const double w = lanczos ? lanczos3(distance) : mitchell(distance);
             raw.push_back(w);
             sum += w;
         }
@@ -90,18 +137,19 @@ AxisTaps lanczos3_taps(int source, int target)
 
 template <typename Sample>
 Resizer<Sample>::Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
-                         bool last_is_alpha)
+                         bool last_is_alpha, ResampleFilter filter)
     : source_width_(source_width),
       source_height_(source_height),
       target_width_(target_width),
       target_height_(target_height),
       channels_(channels),
       last_is_alpha_(last_is_alpha),
-      across_(lanczos3_taps(source_width, target_width)),
-      down_(lanczos3_taps(source_height, target_height)),
+      lanes_(channels == 3 ? 4 : channels),
+      across_(filter_taps(filter, source_width, target_width)),
+      down_(filter_taps(filter, source_height, target_height)),
       output_(static_cast<std::size_t>(target_width) * target_height * channels),
-      source_row_(static_cast<std::size_t>(source_width) * channels),
-      across_row_(static_cast<std::size_t>(target_width) * channels)
+      source_row_(static_cast<std::size_t>(source_width) * lanes_),
+      across_row_(static_cast<std::size_t>(target_width) * lanes_)
 {
 }
 
@@ -133,6 +181,14 @@ void Resizer<Sample>::push_row(const Sample* row)
             for (int c = 0; c < ch - 1; ++c)
                 src[x + c] = row[x + c] * factor;
             src[x + ch - 1] = alpha;
+        }
+    } else if (lanes_ != channels_) {
+        const std::size_t pixels = static_cast<std::size_t>(source_width_);
+        for (std::size_t x = 0; x < pixels; ++x) {
+            src[x * 4] = row[x * 3];
+            src[x * 4 + 1] = row[x * 3 + 1];
+            src[x * 4 + 2] = row[x * 3 + 2];
+            src[x * 4 + 3] = 0.0f;
         }
     } else {
         for (std::size_t i = 0; i < samples; ++i)
@@ -166,10 +222,9 @@ template <typename Sample>
 void Resizer<Sample>::finish_output_row(int row, std::vector<float>& sums)
 {
     float* across = across_row_.data();
-    switch (channels_) {
+    switch (lanes_) {
     case 1: filter_across<1>(sums.data(), across_, target_width_, across); break;
     case 2: filter_across<2>(sums.data(), across_, target_width_, across); break;
-    case 3: filter_across<3>(sums.data(), across_, target_width_, across); break;
     default: filter_across<4>(sums.data(), across_, target_width_, across); break;
     }
     constexpr float top = max_sample<Sample>();
@@ -186,6 +241,12 @@ void Resizer<Sample>::finish_output_row(int row, std::vector<float>& sums)
             for (int c = 0; c < ch - 1; ++c)
                 out[x + c] = to_sample(across[x + c] * factor);
             out[x + ch - 1] = to_sample(alpha);
+        }
+    } else if (lanes_ != channels_) {
+        for (int x = 0; x < target_width_; ++x) {
+            out[x * 3] = to_sample(across[x * 4]);
+            out[x * 3 + 1] = to_sample(across[x * 4 + 1]);
+            out[x * 3 + 2] = to_sample(across[x * 4 + 2]);
         }
     } else {
         for (std::size_t i = 0; i < samples; ++i)

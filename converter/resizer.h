@@ -13,8 +13,16 @@ struct AxisTaps {
     std::vector<float> weights;  // normalised to sum 1
 };
 
-// Lanczos-3 taps for shrinking `source` samples to `target` (target <= source).
-AxisTaps lanczos3_taps(int source, int target);
+enum class ResampleFilter {
+    // Sharpest: a windowed sinc of three lobes.
+    Lanczos3,
+    // Mitchell-Netravali cubic (B = C = 1/3): no visible ringing, so hard
+    // transparency edges get no halo of overshooting alpha and colour.
+    Mitchell,
+};
+
+// Taps for shrinking `source` samples to `target` (target <= source).
+AxisTaps filter_taps(ResampleFilter filter, int source, int target);
 
 // Shrinks a picture whose rows arrive one at a time, top to bottom, so the
 // whole source never has to be held: each row is folded into the few output
@@ -26,7 +34,7 @@ template <typename Sample>
 class Resizer {
 public:
     Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
-            bool last_is_alpha);
+            bool last_is_alpha, ResampleFilter filter = ResampleFilter::Lanczos3);
 
     void push_row(const Sample* row);
     bool complete() const { return finished_rows_ == target_height_; }
@@ -47,6 +55,7 @@ private:
     int target_height_;
     int channels_;
     bool last_is_alpha_;
+    int lanes_;  // floats per pixel inside: RGB is padded to four for vector maths
     AxisTaps across_;
     AxisTaps down_;
     std::vector<Sample> output_;
@@ -65,9 +74,11 @@ extern template class Resizer<std::uint16_t>;
 // Convenience for pictures already decoded whole.
 template <typename Sample>
 std::vector<Sample> resize_pixels(const Sample* pixels, int source_width, int source_height, int target_width,
-                                  int target_height, int channels, bool last_is_alpha)
+                                  int target_height, int channels, bool last_is_alpha,
+                                  ResampleFilter filter = ResampleFilter::Lanczos3)
 {
-    Resizer<Sample> resizer(source_width, source_height, target_width, target_height, channels, last_is_alpha);
+    Resizer<Sample> resizer(source_width, source_height, target_width, target_height, channels, last_is_alpha,
+                            filter);
     const std::size_t stride = static_cast<std::size_t>(source_width) * channels;
     for (int y = 0; y < source_height; ++y)
         resizer.push_row(pixels + stride * y);

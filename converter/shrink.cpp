@@ -6,6 +6,7 @@
 #include "jpeg_codec.h"
 #include "picture_format.h"
 #include "png_codec.h"
+#include "webp_codec.h"
 
 namespace pictograve::convert {
 
@@ -18,7 +19,7 @@ ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& li
     case PictureFormat::Png: return shrink_png(data, percents, limits);
     case PictureFormat::Gif: return shrink_gif(data, percents, limits);
     case PictureFormat::Bmp: return shrink_bmp(data, percents, limits);
-    case PictureFormat::WebP: throw ConversionError("WebP pictures are not supported");
+    case PictureFormat::WebP: return shrink_webp(data, percents, limits);
     case PictureFormat::Tiff: throw ConversionError("TIFF pictures are not supported");
     case PictureFormat::Unknown: break;
     }

@@ -1,0 +1,247 @@
+#include "webp_codec.h"
+
+#include "conversion_error.h"
+#include "resizer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+namespace pictograve::convert {
+
+namespace {
+
+// Lossless WebP at its default effort is slow; this level is several times
+// quicker for a file a few percent larger.
+constexpr int kLosslessLevel = 2;
+
+struct DemuxDeleter {
+    void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
+};
+struct AnimDecoderDeleter {
+    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
+};
+struct AnimEncoderDeleter {
+    void operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e); }
+};
+struct MuxDeleter {
+    void operator()(WebPMux* m) const { WebPMuxDelete(m); }
+};
+
+struct OwnedWebPData {
+    WebPData data;
+    OwnedWebPData() { WebPDataInit(&data); }
+    ~OwnedWebPData() { WebPDataClear(&data); }
+    OwnedWebPData(const OwnedWebPData&) = delete;
+    OwnedWebPData& operator=(const OwnedWebPData&) = delete;
+};
+
+struct Picture {
+    WebPPicture picture;
+    Picture()
+    {
+        if (!WebPPictureInit(&picture))
+            throw ConversionError("cannot start the WebP encoder");
+    }
+    ~Picture() { WebPPictureFree(&picture); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+};
+
+// Colour profile, Exif (with its orientation) and XMP travel unchanged.
+struct Metadata {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chunks;
+};
+
+Metadata read_metadata(WebPDemuxer* demux)
+{
+    Metadata metadata;
+    for (const char* id : {"ICCP", "EXIF", "XMP "}) {
+        WebPChunkIterator chunk;
+        if (WebPDemuxGetChunk(demux, id, 1, &chunk)) {
+            metadata.chunks.emplace_back(id, std::vector<std::uint8_t>(chunk.chunk.bytes,
+                                                                       chunk.chunk.bytes + chunk.chunk.size));
+            WebPDemuxReleaseChunkIterator(&chunk);
+        }
+    }
+    return metadata;
+}
+
+WebPConfig encoder_config(bool lossless)
+{
+    WebPConfig config;
+    if (!WebPConfigInit(&config))
+        throw ConversionError("cannot start the WebP encoder");
+    if (lossless) {
+        WebPConfigLosslessPreset(&config, kLosslessLevel);
+    } else {
+        config.quality = kWebpQuality;
+    }
+    return config;
+}
+
+std::vector<std::uint8_t> with_metadata(const WebPData& image, const Metadata& metadata)
+{
+    if (metadata.chunks.empty())
+        return {image.bytes, image.bytes + image.size};
+    std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxCreate(&image, 1));
+    if (!mux)
+        throw ConversionError("cannot assemble the WebP file");
+    for (const auto& [id, bytes] : metadata.chunks) {
+        const WebPData chunk{bytes.data(), bytes.size()};
+        if (WebPMuxSetChunk(mux.get(), id.c_str(), &chunk, 1) != WEBP_MUX_OK)
+            throw ConversionError("cannot assemble the WebP file");
+    }
+    OwnedWebPData out;
+    if (WebPMuxAssemble(mux.get(), &out.data) != WEBP_MUX_OK)
+        throw ConversionError("cannot assemble the WebP file");
+    return {out.data.bytes, out.data.bytes + out.data.size};
+}
+
+void import_pixels(Picture& picture, const std::vector<std::uint8_t>& pixels, Size size, int channels)
+{
+    picture.picture.width = size.width;
+    picture.picture.height = size.height;
+    const int ok = channels == 4 ? WebPPictureImportRGBA(&picture.picture, pixels.data(), size.width * 4)
+                                 : WebPPictureImportRGB(&picture.picture, pixels.data(), size.width * 3);
+    if (!ok)
+        throw ConversionError("out of memory");
+}
+
+ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Size source, Size target,
+                          const Metadata& metadata)
+{
+    const int channels = features.has_alpha ? 4 : 3;
+    int width = 0;
+    int height = 0;
+    std::uint8_t* decoded = channels == 4 ? WebPDecodeRGBA(data.data(), data.size(), &width, &height)
+                                          : WebPDecodeRGB(data.data(), data.size(), &width, &height);
+    if (decoded == nullptr)
+        throw ConversionError("damaged or truncated WebP data");
+    std::unique_ptr<std::uint8_t, void (*)(void*)> owned(decoded, WebPFree);
+    if (width != source.width || height != source.height)
+        throw ConversionError("damaged WebP data (size)");
+    if (target == source)
+        return {.unchanged = true, .bytes = {}};
+
+    const std::vector<std::uint8_t> pixels =
+        resize_pixels(decoded, width, height, target.width, target.height, channels, channels == 4,
+                      channels == 4 ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
+    const bool lossless = features.format == 2;
+    WebPConfig config = encoder_config(lossless);
+    Picture picture;
+    picture.picture.use_argb = lossless ? 1 : 0;
+    import_pixels(picture, pixels, target, channels);
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.picture.writer = WebPMemoryWrite;
+    picture.picture.custom_ptr = &writer;
+    const int ok = WebPEncode(&config, &picture.picture);
+    std::unique_ptr<std::uint8_t, void (*)(void*)> encoded(writer.mem, WebPFree);
+    if (!ok)
+        throw ConversionError("cannot encode the WebP picture");
+    const WebPData image{writer.mem, writer.size};
+    return {.unchanged = false, .bytes = with_metadata(image, metadata)};
+}
+
+bool every_frame_lossless(WebPDemuxer* demux)
+{
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux, 1, &frame))
+        return false;
+    bool lossless = true;
+    do {
+        WebPBitstreamFeatures features;
+        if (WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) != VP8_STATUS_OK ||
+            features.format != 2)
+            lossless = false;
+    } while (lossless && WebPDemuxNextFrame(&frame));
+    WebPDemuxReleaseIterator(&frame);
+    return lossless;
+}
+
+ShrinkResult shrink_animation(Bytes data, WebPDemuxer* demux, Size source, Size target, const Metadata& metadata)
+{
+    const WebPData input{data.data(), data.size()};
+    WebPAnimDecoderOptions decoder_options;
+    if (!WebPAnimDecoderOptionsInit(&decoder_options))
+        throw ConversionError("cannot start the WebP decoder");
+    decoder_options.color_mode = MODE_RGBA;
+    decoder_options.use_threads = 0;
+    std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&input, &decoder_options));
+    WebPAnimInfo info;
+    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info))
+        throw ConversionError("damaged WebP animation");
+
+    const bool resize = !(target == source);
+    const bool lossless = every_frame_lossless(demux);
+    WebPConfig config = encoder_config(lossless);
+    WebPAnimEncoderOptions encoder_options;
+    if (!WebPAnimEncoderOptionsInit(&encoder_options))
+        throw ConversionError("cannot start the WebP encoder");
+    encoder_options.anim_params.loop_count = static_cast<int>(info.loop_count);
+    encoder_options.anim_params.bgcolor = info.bgcolor;
+    std::unique_ptr<WebPAnimEncoder, AnimEncoderDeleter> encoder(
+        resize ? WebPAnimEncoderNew(target.width, target.height, &encoder_options) : nullptr);
+    if (resize && !encoder)
+        throw ConversionError("cannot start the WebP encoder");
+
+    int start_ms = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
+        std::uint8_t* canvas = nullptr;
+        int end_ms = 0;
+        if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &end_ms))
+            throw ConversionError("damaged or truncated WebP animation");
+        if (resize) {
+            const std::vector<std::uint8_t> pixels = resize_pixels(
+                canvas, source.width, source.height, target.width, target.height, 4, true, ResampleFilter::Mitchell);
+            Picture picture;
+            picture.picture.use_argb = 1;
+            import_pixels(picture, pixels, target, 4);
+            if (!WebPAnimEncoderAdd(encoder.get(), &picture.picture, start_ms, &config))
+                throw ConversionError("cannot encode the WebP animation");
+        }
+        start_ms = end_ms;
+    }
+    if (!resize)
+        return {.unchanged = true, .bytes = {}};
+    OwnedWebPData assembled;
+    if (!WebPAnimEncoderAdd(encoder.get(), nullptr, start_ms, nullptr) ||
+        !WebPAnimEncoderAssemble(encoder.get(), &assembled.data))
+        throw ConversionError("cannot encode the WebP animation");
+    return {.unchanged = false, .bytes = with_metadata(assembled.data, metadata)};
+}
+
+}  // namespace
+
+ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK)
+        throw ConversionError("damaged WebP data");
+    const WebPData input{data.data(), data.size()};
+    std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&input));
+    if (!demux)
+        throw ConversionError("damaged or truncated WebP data");
+    const std::uint32_t width = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
+    const std::uint32_t height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
+    check_frame_size(width, height, limits);
+    const std::uint64_t frames = WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT);
+    if (frames * width * height > limits.max_total_pixels)
+        throw ConversionError("picture too large: the animation has more than " +
+                              std::to_string(limits.max_total_pixels) + " pixels in all");
+
+    const Size source{static_cast<int>(width), static_cast<int>(height)};
+    const Size target = scaled_size(source, percents);
+    const Metadata metadata = read_metadata(demux.get());
+    if (features.has_animation)
+        return shrink_animation(data, demux.get(), source, target, metadata);
+    return shrink_still(data, features, source, target, metadata);
+}
+
+}  // namespace pictograve::convert

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "shrink.h"
+
+namespace pictograve::convert {
+
+// Still and animated WebP. Lossless sources stay lossless; lossy ones are
+// written at kWebpQuality, as the format keeps no quality setting to follow.
+inline constexpr float kWebpQuality = 80.0f;
+
+ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limits);
+
+}  // namespace pictograve::convert
