@@ -135,13 +135,22 @@ void BatchRun::convertEntry(int entry, const QString& outputFolder, const QStrin
 
   bool converted = false;
   trap.step(line::kBuildCommand, [&] { call = ConverterCall(converterPath, controls_.size(), outputPath); });
-  const bool finished = trap.step(line::kConvertCopy, [&] {
-    QString errorOutput;
-    const int exitCode =
-        ShellAndWait(call, 0, &bar, bar.text(), bar.value(), list.count(), {services_.poll, &errorOutput});
-    converted = exitCode == 0;
-    if (!converted) fail(ConversionFailureReason(exitCode, errorOutput, outputPath));
-  });
+  bool finished = false;
+  try {
+    finished = trap.step(line::kConvertCopy, [&] {
+      QString errorOutput;
+      const int exitCode =
+          ShellAndWait(call, 0, &bar, bar.text(), bar.value(), list.count(), {services_.poll, &errorOutput});
+      converted = exitCode == 0;
+      if (!converted) fail(ConversionFailureReason(exitCode, errorOutput, outputPath));
+    });
+  } catch (const ProgramEnding&) {
+    // The window closed and the converter was stopped: the copy is still
+    // full size. No window messages run any more, so it goes without them.
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(outputPath.toStdU16String()), ignored);
+    throw;
+  }
   if (!finished) fail(QStringLiteral("the conversion was interrupted by an error"));
   // A full-size copy left behind would pass for a thumbnail.
   if (!converted) RemoveFile(outputPath);

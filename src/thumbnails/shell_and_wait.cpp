@@ -32,18 +32,25 @@ std::optional<int> StartErrorNumber(const QString& program) {
   return std::nullopt;
 }
 
-// A process still running when the wait is left by an exception is killed
-// and reaped, so that nothing outlives the run that started it.
-class KillUnlessEnded {
+// How long a program asked to stop may take to tidy up before it is killed.
+constexpr int kStopGraceMilliseconds = 2000;
+
+// A process still running when the wait is left by an exception is stopped
+// and reaped, so that nothing outlives the run that started it. It is asked
+// first, so that our converter removes the unfinished file it was writing;
+// one that does not end soon is killed.
+class StopUnlessEnded {
  public:
-  explicit KillUnlessEnded(QProcess& process) : process_(process) {}
-  ~KillUnlessEnded() {
+  explicit StopUnlessEnded(QProcess& process) : process_(process) {}
+  ~StopUnlessEnded() {
     if (process_.state() == QProcess::NotRunning) return;
+    process_.terminate();
+    if (process_.waitForFinished(kStopGraceMilliseconds)) return;
     process_.kill();
     process_.waitForFinished(-1);
   }
-  KillUnlessEnded(const KillUnlessEnded&) = delete;
-  KillUnlessEnded& operator=(const KillUnlessEnded&) = delete;
+  StopUnlessEnded(const StopUnlessEnded&) = delete;
+  StopUnlessEnded& operator=(const StopUnlessEnded&) = delete;
 
  private:
   QProcess& process_;
@@ -95,7 +102,7 @@ int ShellAndWait(const ProgramCall& call, std::optional<int> windowStyle, Progre
   process.setStandardOutputFile(QProcess::nullDevice());
   process.start();
   if (!process.waitForStarted(-1)) return kStartErrorOffset + error_number::kPathFileAccessError;
-  const KillUnlessEnded killer(process);
+  const StopUnlessEnded stopper(process);
 
   ProcessPollPeriod realPeriod;
   PollPeriod& period = options.poll != nullptr ? *options.poll : realPeriod;

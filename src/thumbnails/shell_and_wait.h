@@ -54,8 +54,9 @@ struct WaitOptions {
 // bar is then not touched. With a bar, the waiting text follows the progress
 // text after 50 periods, and the bar's value moves a tenth of a file's share
 // every 150 periods, never into the next file's share and never past 100.
-// When the program ends (ProgramEnding) during the wait, the process is killed
-// before the exception goes on.
+// When the program ends (ProgramEnding) during the wait, the process is
+// stopped (asked, then killed if it does not end within two seconds) before
+// the exception goes on.
 int ShellAndWait(const ProgramCall& call, std::optional<int> windowStyle, ProgressDisplay* progressBar,
                  const QString& progressText, int progressValue, int itemCount, const WaitOptions& options = {});
 

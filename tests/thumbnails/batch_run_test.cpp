@@ -250,17 +250,35 @@ TEST_F(BatchRunTest, StartPressedAgainOrEntriesAddedDuringTheRunChangeNothing) {
   EXPECT_EQ(list.count(), 3);
 }
 
-TEST_F(BatchRunTest, ClosingTheWindowEndsTheRunAndRemovesTheConverter) {
+TEST_F(BatchRunTest, ClosingTheWindowEndsTheRunAndLeavesNoConverterNorFullSizeCopy) {
+  // b.png's conversion never ends by itself.
+  services.converterImage = [] { return ScriptImage("case \"$4\" in */b.png) exec sleep 60;; esac"); };
+  BatchRun slow{BatchRunControls{list, [this] { return outputFolder; }, [this] { return size; }, progress, pointer,
+                                 ui},
+                services};
   for (const char* name : {"a.png", "b.png"}) list.append(input(name));
-  DuringEachFile([&](const QString& name) {
-    if (name == "b.png") MarkProgramEnding();
-  });
+  struct Case {
+    const char* when;
+    std::function<bool()> closeNow;
+  };
+  const Case cases[] = {
+      {"as b.png comes up", [&] { return progress.text() == "Processing: b.png"; }},
+      {"while b.png is converted", [&] { return QFile::exists(output.file("b.png")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    ReplaceWindowMessagePump([&] {
+      if (c.closeNow()) MarkProgramEnding();
+    });
 
-  EXPECT_THROW(run.PushButton2_Click(), ProgramEnding);
+    EXPECT_THROW(slow.PushButton2_Click(), ProgramEnding);
 
-  EXPECT_TRUE(ui.messages.empty());
-  EXPECT_FALSE(run.IsConverting());
-  EXPECT_TRUE(EntriesOf(temp.path()).isEmpty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(slow.IsConverting());
+    EXPECT_TRUE(EntriesOf(temp.path()).isEmpty());
+    EXPECT_EQ(EntriesOf(output.path()), QStringList({"a.png"}));
+    ClearProgramEnding();
+  }
 }
 
 }  // namespace

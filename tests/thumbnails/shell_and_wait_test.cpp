@@ -130,10 +130,14 @@ TEST(ShellAndWaitTest, WindowStyleOutsideItsRangeBecomesSix) {
   for (const auto& c : cases) EXPECT_EQ(ClampWindowStyle(c.given), c.used) << c.given.value_or(-99);
 }
 
-TEST(ShellAndWaitTest, EndingTheProgramKillsTheRunningConverter) {
+TEST(ShellAndWaitTest, EndingTheProgramStopsTheRunningConverterAndLetsItTidyUp) {
   TempFolder folder;
   const QString pidFile = folder.file("pid");
-  const QString program = WriteScript(folder, "fake", "echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 60");
+  // Like our converter, the fake removes its unfinished file when asked to stop.
+  const QString unfinished = folder.write("unfinished");
+  const QString program = WriteScript(folder, "fake",
+                                      "trap 'rm -f \"" + unfinished + "\"; kill $!; exit 143' TERM\n"
+                                      "echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; sleep 60 & wait");
   ReplaceWindowMessagePump([&] {
     if (QFile::exists(pidFile)) MarkProgramEnding();
     QThread::msleep(1);
@@ -146,6 +150,7 @@ TEST(ShellAndWaitTest, EndingTheProgramKillsTheRunningConverter) {
   ASSERT_GT(pid, 0);
   EXPECT_EQ(::kill(pid, 0), -1);
   EXPECT_EQ(errno, ESRCH);
+  EXPECT_FALSE(QFile::exists(unfinished));
 }
 
 }  // namespace
