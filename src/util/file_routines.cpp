@@ -42,6 +42,8 @@ bool CopyFileChecked(const QString& source, const QString& destination) {
 
   std::error_code error;
   if (std::filesystem::equivalent(FileSystemPath(from), FileSystemPath(to), error)) return false;
+  // Copying onto a symbolic link would overwrite whatever file it points to.
+  if (std::filesystem::is_symlink(FileSystemPath(to), error)) return false;
   return std::filesystem::copy_file(FileSystemPath(from), FileSystemPath(to),
                                     std::filesystem::copy_options::overwrite_existing, error) &&
          !error;

@@ -11,7 +11,8 @@ namespace pictograve {
 // the source is an existing file and the destination's folder exists. Errors
 // are swallowed; the answer says whether the copy was made, for callers that
 // must not take a failed copy for a good one. A source and destination that
-// are the same file are never copied onto themselves.
+// are the same file are never copied onto themselves, and a destination that
+// is a symbolic link is never written through.
 bool CopyFileChecked(const QString& source, const QString& destination);
 
 // Writes the bytes as a new file; an existing file of that name is left as it

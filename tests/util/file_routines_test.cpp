@@ -100,6 +100,16 @@ TEST(CopyFileChecked, DoesNothingAndReportsNothingWhenAGuardFails) {
   EXPECT_FALSE(QFile::exists(out + "/w.jpg"));
 }
 
+TEST(CopyFileChecked, NeverWritesThroughASymbolicLinkAtTheDestination) {
+  TempFolder temp;
+  const QString source = temp.write("a.jpg", "new");
+  const QString elsewhere = temp.write("pictures/precious.jpg", "precious");
+  const QString link = temp.makeFolder("out") + "/a.jpg";
+  ASSERT_EQ(::symlink(elsewhere.toUtf8().constData(), link.toUtf8().constData()), 0);
+  EXPECT_FALSE(CopyFileChecked(source, link));
+  EXPECT_EQ(ReadBytes(elsewhere), "precious");
+}
+
 TEST(CopyFileChecked, LeavesAReadOnlyDestinationAsItWas) {
   testing::GiveUpRootFileOverrides();
   TempFolder temp;
