@@ -58,6 +58,23 @@ MessageAnswer FromQt(int button, MessageButtons buttons) {
 
 }  // namespace
 
+QString FileDialogNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList qtFilters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // "*.*" is every file, also one without a dot; Qt's wildcard would want the dot.
+    for (QString& pattern : patterns) {
+      if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    }
+    QString description = parts[i];
+    const qsizetype bracket = description.indexOf(QLatin1Char('('));
+    if (bracket >= 0) description = description.left(bracket).trimmed();
+    qtFilters << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return qtFilters.join(QStringLiteral(";;"));
+}
+
 QString DisplayLineBreaks(const QString& text) {
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -89,19 +106,8 @@ QString QtUserInterface::browseForFolder(QWidget* owner, const QString& title, c
 }
 
 QString QtUserInterface::openFilesDialog(QWidget* owner, const QString& title, const QString& filter) {
-  // The dialog's filter takes "description (patterns);;..." entries.
-  const QStringList parts = filter.split(QLatin1Char('|'));
-  QStringList qtFilters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    QString description = parts[i];
-    const qsizetype bracket = description.indexOf(QLatin1Char('('));
-    if (bracket >= 0) description = description.left(bracket).trimmed();
-    qtFilters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
-  }
   const QStringList files =
-      QFileDialog::getOpenFileNames(owner != nullptr ? owner : parent_, title, QString(), qtFilters.join(QStringLiteral(";;")));
+      QFileDialog::getOpenFileNames(owner != nullptr ? owner : parent_, title, QString(), FileDialogNameFilters(filter));
   if (files.isEmpty()) return {};
   QString answer;
   if (files.size() == 1) {

@@ -21,6 +21,11 @@ class QtUserInterface : public UserInterface {
   QWidget* parent_;
 };
 
+// A file-dialog filter in "description|patterns|description|patterns" form,
+// with ";" between patterns, as the Qt dialog takes it:
+// "description (patterns);;...". "*.*" becomes "*", every file.
+QString FileDialogNameFilters(const QString& filter);
+
 // Message texts use CR and CRLF as line breaks; Qt shows "\n".
 QString DisplayLineBreaks(const QString& text);
 
