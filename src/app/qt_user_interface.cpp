@@ -75,6 +75,22 @@ QString FileDialogNameFilters(const QString& filter) {
   return qtFilters.join(QStringLiteral(";;"));
 }
 
+QString FileDialogAnswer(const QStringList& files) {
+  if (files.isEmpty()) return {};
+  if (files.size() == 1) return QDir::toNativeSeparators(files.front());
+  // The folder all the files are in. The dialog's search and recent-files
+  // views select across folders; the names then keep their subfolders.
+  const QString root = QStringLiteral("/");
+  QString folder = QFileInfo(files.front()).path();
+  for (const QString& file : files) {
+    while (folder != root && !file.startsWith(folder + root)) folder = QFileInfo(folder).path();
+  }
+  const qsizetype namesFrom = folder == root ? 1 : folder.size() + 1;
+  QString answer = QDir::toNativeSeparators(folder);
+  for (const QString& file : files) answer += QChar(0) + QDir::toNativeSeparators(file.mid(namesFrom));
+  return answer;
+}
+
 QString DisplayLineBreaks(const QString& text) {
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -108,14 +124,7 @@ QString QtUserInterface::browseForFolder(QWidget* owner, const QString& title, c
 QString QtUserInterface::openFilesDialog(QWidget* owner, const QString& title, const QString& filter) {
   const QStringList files =
       QFileDialog::getOpenFileNames(owner != nullptr ? owner : parent_, title, QString(), FileDialogNameFilters(filter));
-  if (files.isEmpty()) return {};
-  QString answer;
-  if (files.size() == 1) {
-    answer = QDir::toNativeSeparators(files.front());
-  } else {
-    answer = QDir::toNativeSeparators(QFileInfo(files.front()).absolutePath());
-    for (const QString& file : files) answer += QChar(0) + QFileInfo(file).fileName();
-  }
+  const QString answer = FileDialogAnswer(files);
   if (answer.size() > kFileDialogAnswerLimit) throw RunTimeError(error_number::kFileDialogBufferTooSmall);
   return answer;
 }

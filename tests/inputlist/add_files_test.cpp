@@ -96,6 +96,24 @@ TEST(AddImageFilesTest, OtherErrorsAreReportedAndTheRestIsAdded) {
   EXPECT_TRUE(fixture.ui.messages[1].text.startsWith("Permission denied\r\n"));
 }
 
+TEST(AddImageFilesTest, EveryFileChosenInTheDialogIsListedByItsOwnPath) {
+  const QStringList selections[] = {
+      {"/pics/a b.jpg"},
+      {"/pics/b.jpg", "/pics/a.png"},
+      {"/a.jpg", "/b.jpg"},
+      {"/pics/2021/x.jpg", "/pics/y.jpg", "/pics/2022/z.jpg"},  // from the dialog's search or recent views
+      {"/pics/x.jpg", "/pics2/y.jpg"},
+      {"/home/x.jpg", "/srv/y.jpg"},
+  };
+  for (const QStringList& files : selections) {
+    HandlerFixture fixture;
+    fixture.ui.fileDialogAnswers.push_back([&] { return FileDialogAnswer(files); });
+    PushButton1_Click(fixture.context);
+    EXPECT_EQ(fixture.list.items(), files) << files.join(", ").toStdString();
+  }
+  EXPECT_EQ(FileDialogAnswer({}), "");
+}
+
 TEST(AddImageFilesTest, DialogFiltersMatchAsTheirNamesSay) {
   // The dialog matches a filter's patterns as Qt wildcards, letter case aside.
   const QStringList filters = FileDialogNameFilters(
