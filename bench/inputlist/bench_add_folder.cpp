@@ -20,6 +20,8 @@
 #include "app/settings_store.h"
 #include "benchmark_list.h"
 #include "inputlist/add_files.h"
+#include "inputlist/folder_expansion.h"
+#include "inputlist/folder_scan.h"
 #include "util/pointer_host.h"
 #include "util/user_interface.h"
 #include "util/window_messages.h"
@@ -95,7 +97,7 @@ double SecondsOfFind(const QString& root, long& lines) {
 }
 
 double SecondsOfAddFolder(const QString& root, const QString& settingsFolder, int& items, int& messagePasses) {
-  const std::unique_ptr<InputList> list = MakeBenchmarkList();
+  const std::unique_ptr<BenchmarkList> list = MakeBenchmarkList();
   RememberedPointer pointer;
   FakePrompts prompts(root);
   SettingsStore settings(settingsFolder);
@@ -108,16 +110,43 @@ double SecondsOfAddFolder(const QString& root, const QString& settingsFolder, in
   QElapsedTimer timer;
   timer.start();
   PushButton3_Click(context);
+  list->settle();  // the view shows the last rows
   const double seconds = timer.nsecsElapsed() / 1e9;
   ReplaceWindowMessagePump({});
   items = list->count();
 
-  // A user removing a stretch of items from the middle of the full list.
+  // A user removing items from the middle of the full list one by one, the
+  // view catching up after each, as after each double-click.
   QElapsedTimer removal;
   removal.start();
-  for (int i = 0; i < 1000 && list->count() > 0; ++i) list->remove(list->count() / 2);
-  std::printf("remove 1000 items from the middle: %.3f s\n", removal.nsecsElapsed() / 1e9);
+  qint64 slowest = 0;
+  int removed = 0;
+  for (; removed < 1000 && list->count() > 0; ++removed) {
+    const qint64 before = removal.nsecsElapsed();
+    list->remove(list->count() / 2);
+    list->settle();
+    slowest = std::max(slowest, removal.nsecsElapsed() - before);
+  }
+  std::printf("remove %d items from the middle: %.3f s (slowest %.1f ms)\n", removed, removal.nsecsElapsed() / 1e9,
+              slowest / 1e6);
   return seconds;
+}
+
+// The two halves of the button's work without the window: the folder scan,
+// then each folder's files through the per-file tests into a list in memory.
+void PrintBreakdown(const QString& root) {
+  FakePrompts prompts(root);
+  QElapsedTimer timer;
+  timer.start();
+  QStringList folders{root + QStringLiteral("/")};
+  GetSubDirectories2016(folders, true, prompts);
+  const double scan = timer.nsecsElapsed() / 1e9;
+  timer.restart();
+  MemoryInputList list;
+  AppendFilesOfFolders(list, folders, QStringLiteral("*.*"), nullptr);
+  const double files = timer.nsecsElapsed() / 1e9;
+  std::printf("  of which, windowless: folder scan %.3f s (%lld folders), files and tests %.3f s\n", scan,
+              static_cast<long long>(folders.size()), files);
 }
 
 long PeakMemoryKilobytes() {
@@ -153,6 +182,7 @@ int main(int argc, char** argv) {
   std::printf("list: %s\n", BenchmarkListName());
   std::printf("find -type f:        %.3f s (%ld files)\n", bestFind, found);
   std::printf("Add All File(s):     %.3f s (%d items, %d window-message passes)\n", bestAdd, items, passes);
+  PrintBreakdown(root);
   std::printf("ratio:               %.1fx find (goal: under 20x)\n", bestAdd / bestFind);
   std::printf("peak memory:         %ld MB (%ld MB before the first scan)\n", PeakMemoryKilobytes() / 1024,
               memoryBeforeScan / 1024);

@@ -1,6 +1,6 @@
 #pragma once
-// The input list the benchmark fills. One place to switch from the list held
-// in memory to the window's own list model.
+// The input list the benchmark fills: the window's own list model, shown in
+// the window's list view, so that the figures include the list on screen.
 
 #include <memory>
 
@@ -8,7 +8,14 @@
 
 namespace pictograve::bench {
 
-std::unique_ptr<InputList> MakeBenchmarkList();
+class BenchmarkList : public InputList {
+ public:
+  // Lets the view catch up with every appended or removed item, as the
+  // window does once the handler has returned.
+  virtual void settle() = 0;
+};
+
+std::unique_ptr<BenchmarkList> MakeBenchmarkList();
 const char* BenchmarkListName();
 
 }  // namespace pictograve::bench

@@ -58,6 +58,39 @@ MessageAnswer FromQt(int button, MessageButtons buttons) {
 
 }  // namespace
 
+QString FileDialogNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList qtFilters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // "*.*" is every file, also one without a dot; Qt's wildcard would want the dot.
+    for (QString& pattern : patterns) {
+      if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    }
+    QString description = parts[i];
+    const qsizetype bracket = description.indexOf(QLatin1Char('('));
+    if (bracket >= 0) description = description.left(bracket).trimmed();
+    qtFilters << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return qtFilters.join(QStringLiteral(";;"));
+}
+
+QString FileDialogAnswer(const QStringList& files) {
+  if (files.isEmpty()) return {};
+  if (files.size() == 1) return QDir::toNativeSeparators(files.front());
+  // The folder all the files are in. The dialog's search and recent-files
+  // views select across folders; the names then keep their subfolders.
+  const QString root = QStringLiteral("/");
+  QString folder = QFileInfo(files.front()).path();
+  for (const QString& file : files) {
+    while (folder != root && !file.startsWith(folder + root)) folder = QFileInfo(folder).path();
+  }
+  const qsizetype namesFrom = folder == root ? 1 : folder.size() + 1;
+  QString answer = QDir::toNativeSeparators(folder);
+  for (const QString& file : files) answer += QChar(0) + QDir::toNativeSeparators(file.mid(namesFrom));
+  return answer;
+}
+
 QString DisplayLineBreaks(const QString& text) {
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -89,27 +122,9 @@ QString QtUserInterface::browseForFolder(QWidget* owner, const QString& title, c
 }
 
 QString QtUserInterface::openFilesDialog(QWidget* owner, const QString& title, const QString& filter) {
-  // The dialog's filter takes "description (patterns);;..." entries.
-  const QStringList parts = filter.split(QLatin1Char('|'));
-  QStringList qtFilters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    QString description = parts[i];
-    const qsizetype bracket = description.indexOf(QLatin1Char('('));
-    if (bracket >= 0) description = description.left(bracket).trimmed();
-    qtFilters << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
-  }
   const QStringList files =
-      QFileDialog::getOpenFileNames(owner != nullptr ? owner : parent_, title, QString(), qtFilters.join(QStringLiteral(";;")));
-  if (files.isEmpty()) return {};
-  QString answer;
-  if (files.size() == 1) {
-    answer = QDir::toNativeSeparators(files.front());
-  } else {
-    answer = QDir::toNativeSeparators(QFileInfo(files.front()).absolutePath());
-    for (const QString& file : files) answer += QChar(0) + QFileInfo(file).fileName();
-  }
+      QFileDialog::getOpenFileNames(owner != nullptr ? owner : parent_, title, QString(), FileDialogNameFilters(filter));
+  const QString answer = FileDialogAnswer(files);
   if (answer.size() > kFileDialogAnswerLimit) throw RunTimeError(error_number::kFileDialogBufferTooSmall);
   return answer;
 }

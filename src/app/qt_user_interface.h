@@ -1,6 +1,8 @@
 #pragma once
 // The Qt form of the user-interface seam.
 
+#include <QStringList>
+
 #include "util/user_interface.h"
 
 namespace pictograve {
@@ -20,6 +22,16 @@ class QtUserInterface : public UserInterface {
  private:
   QWidget* parent_;
 };
+
+// A file-dialog filter in "description|patterns|description|patterns" form,
+// with ";" between patterns, as the Qt dialog takes it:
+// "description (patterns);;...". "*.*" becomes "*", every file.
+QString FileDialogNameFilters(const QString& filter);
+
+// The files chosen in the dialog (absolute, "/"-separated), as the answer of
+// openFilesDialog: "" for none, the path of one, or the folder they are all
+// in, then NUL and each one's path below that folder.
+QString FileDialogAnswer(const QStringList& files);
 
 // Message texts use CR and CRLF as line breaks; Qt shows "\n".
 QString DisplayLineBreaks(const QString& text);

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
+#include "app/qt_user_interface.h"
 #include "inputlist/add_files.h"
 #include "support/handler_fixture.h"
 #include "util/runtime_error.h"
@@ -92,6 +94,49 @@ TEST(AddImageFilesTest, OtherErrorsAreReportedAndTheRestIsAdded) {
     EXPECT_EQ(message.title, "Application Error");
   }
   EXPECT_TRUE(fixture.ui.messages[1].text.startsWith("Permission denied\r\n"));
+}
+
+TEST(AddImageFilesTest, EveryFileChosenInTheDialogIsListedByItsOwnPath) {
+  const QStringList selections[] = {
+      {"/pics/a b.jpg"},
+      {"/pics/b.jpg", "/pics/a.png"},
+      {"/a.jpg", "/b.jpg"},
+      {"/pics/2021/x.jpg", "/pics/y.jpg", "/pics/2022/z.jpg"},  // from the dialog's search or recent views
+      {"/pics/x.jpg", "/pics2/y.jpg"},
+      {"/home/x.jpg", "/srv/y.jpg"},
+  };
+  for (const QStringList& files : selections) {
+    HandlerFixture fixture;
+    fixture.ui.fileDialogAnswers.push_back([&] { return FileDialogAnswer(files); });
+    PushButton1_Click(fixture.context);
+    EXPECT_EQ(fixture.list.items(), files) << files.join(", ").toStdString();
+  }
+  EXPECT_EQ(FileDialogAnswer({}), "");
+}
+
+TEST(AddImageFilesTest, DialogFiltersMatchAsTheirNamesSay) {
+  // The dialog matches a filter's patterns as Qt wildcards, letter case aside.
+  const QStringList filters = FileDialogNameFilters(
+      "All Pictures (*.bmp;*.jpg;*.gif;*.png;*.ico;*.wmf)|*.bmp;*.jpg;*.gif;*.png;*.ico;*.wmf|All Files (*.*)|*.*")
+                                  .split(";;");
+  ASSERT_EQ(filters.size(), 2);
+  const auto shows = [&](int filter, const QString& name) {
+    const QString patterns = filters[filter].section('(', -1).chopped(1);
+    for (const QString& pattern : patterns.split(' ')) {
+      const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(pattern),
+                                        QRegularExpression::CaseInsensitiveOption);
+      if (wildcard.match(name).hasMatch()) return true;
+    }
+    return false;
+  };
+  struct Case { int filter; const char* name; bool shown; };
+  const Case cases[] = {
+      {0, "IMG_0001.JPG", true}, {0, "logo.wmf", true},   {0, "notes.txt", false}, {0, "README", false},
+      {1, "notes.txt", true},    {1, "README", true},     {1, ".profile", true},
+  };
+  EXPECT_TRUE(filters[0].startsWith("All Pictures ("));
+  EXPECT_TRUE(filters[1].startsWith("All Files ("));
+  for (const auto& c : cases) EXPECT_EQ(shows(c.filter, c.name), c.shown) << c.filter << " " << c.name;
 }
 
 // --- Dropping files and folders ---
