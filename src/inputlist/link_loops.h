@@ -4,9 +4,10 @@
 
 namespace pictograve {
 
-// True when path is a symbolic link to the folder that holds it or to one of
-// that folder's ancestors. Entering such a link leads back into the tree
-// being scanned; two of them in one tree double the paths at every level.
+// True when path is a symbolic link to a folder that is already on the way
+// to it: the folder behind one of the path's own ancestors. Entering such a
+// link leads back into the tree being scanned; two of them in one tree double
+// the paths at every level.
 bool IsLinkBackIntoItsAncestry(const QString& path);
 
 }  // namespace pictograve
