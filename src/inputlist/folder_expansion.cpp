@@ -8,6 +8,7 @@
 #include "util/file_attributes.h"
 #include "util/paths.h"
 #include "util/runtime_error.h"
+#include "util/window_messages.h"
 
 namespace pictograve {
 namespace {
@@ -44,6 +45,9 @@ void AppendFilesOfFolders(InputList& list, const QStringList& folders, const QSt
   for (const QString& entry : folders) {
     if (entry.isEmpty()) continue;
     const QString folder = entry.chopped(1);
+    // Once per folder, never inside one folder's listing: a tree of many
+    // thousand files keeps the window repainting while it is added.
+    LetWindowMessagesRun();
     QStringList names;
     RunStep(trap, kLineListFolder, [&] { names = ListFilesInFolder(folder, pattern); });
     for (const QString& name : std::as_const(names)) {

@@ -187,12 +187,17 @@ TEST(AddFolderTest, ListsMatchingFilesFolderByFolder) {
   temp.write("b/d.jpg");
   AddFolderFixture fixture;
   fixture.answer("jpg", temp.path());
+  // The window keeps running while the files are added, folder by folder.
+  QList<int> countsSeen;
+  ReplaceWindowMessagePump([&] { countsSeen << fixture.list.count(); });
 
   PushButton3_Click(fixture.context);
+  ReplaceWindowMessagePump({});
 
   EXPECT_EQ(Relative(fixture.list.items(), temp.path()),
             (QStringList{"/z.jpg", "/a/IMG_0001.JPG", "/b/.locked.jpg", "/b/d.jpg", "/a/deeper/c.jpg"}));
   EXPECT_TRUE(fixture.ui.messages.empty());
+  EXPECT_TRUE(countsSeen.contains(1) && countsSeen.contains(4)) << "no window messages between folders";
 }
 
 TEST(AddFolderTest, AsksAndRemembers) {
