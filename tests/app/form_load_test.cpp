@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailingStep{"SizeNotANumber", "forty", {}, 130, "Type mismatch"},
                       FailingStep{"SizeEmpty", "", {}, 130, "Type mismatch"},
                       FailingStep{"SizeOutOfRange", "250", {}, 130, "Invalid property value"},
+                      FailingStep{"SizeBeyondWholeNumbers", "40000", {}, 130, "Overflow"},
+                      FailingStep{"SizeBeyondDoubles", "1e400", {}, 130, "Overflow"},
                       FailingStep{"HandPointerNoPicture", "40", "not a cursor", 108, "Invalid picture"}),
     [](const auto& info) { return std::string(info.param.what); });
 
