@@ -9,13 +9,19 @@
 #                            ${TMPDIR:-/tmp}/pictograve-converter-bench (outside the repository)
 #   PICTOGRAVE_MAKE_CORPUS   corpus generator; default ../shared/bench/make-corpus.sh
 #                            from the repository root
-#   PICTOGRAVE_CONVERTER     converter to measure; default build/bin/pictograve-convert
+#   PICTOGRAVE_CONVERTER     converter to measure; default: a release build of it
+#                            made in build-bench
 #   PICTOGRAVE_SKIP_QUALITY  set to 1 to skip the (slow) PSNR comparison
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 MAKE_CORPUS=${PICTOGRAVE_MAKE_CORPUS:-$ROOT/../shared/bench/make-corpus.sh}
-CONVERTER=${PICTOGRAVE_CONVERTER:-$ROOT/build/bin/pictograve-convert}
+if [[ -z ${PICTOGRAVE_CONVERTER:-} ]]; then
+  # Always measure an optimised build, whatever build/ holds.
+  cmake -S "$ROOT" -B "$ROOT/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPICTOGRAVE_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$ROOT/build-bench" --target pictograve-convert >/dev/null
+fi
+CONVERTER=${PICTOGRAVE_CONVERTER:-$ROOT/build-bench/bin/pictograve-convert}
 WORK=$(realpath -m "${1:-${TMPDIR:-/tmp}/pictograve-converter-bench}")
 PERCENT=40
 PIPELINES=(ours vips gm)
