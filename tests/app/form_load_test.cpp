@@ -62,6 +62,9 @@ struct FailingStep {
   QString description;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailingStep& step, std::ostream* out) { *out << step.what; }
+
 class FormLoadFailure : public Form1Test, public ::testing::WithParamInterface<FailingStep> {};
 
 TEST_P(FormLoadFailure, IsReportedWithItsLineAndStartUpGoesOn) {
