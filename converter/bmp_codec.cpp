@@ -3,6 +3,7 @@
 #include "conversion_error.h"
 #include "resizer.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <string>
@@ -68,12 +69,19 @@ struct BmpLayout {
     std::int32_t y_pixels_per_metre = 2835;
 };
 
-BmpLayout read_layout(Bytes data, const Limits& limits)
+// Where the info header sits decides the kind: after the file header in a BMP
+// file, at the very start of an icon's bitmap. An icon's bitmap counts its
+// height twice (colour rows, then mask rows) and its pixels follow the palette.
+enum class Container { File, Icon };
+
+BmpLayout read_layout(Bytes data, const Limits& limits, Container container = Container::File)
 {
+    const bool icon = container == Container::Icon;
     BmpLayout layout;
-    layout.pixel_offset = read_u32(data, 10);
-    const std::uint32_t header_size = read_u32(data, kFileHeaderSize);
-    const std::size_t header = kFileHeaderSize;
+    const std::size_t header = icon ? 0 : kFileHeaderSize;
+    if (!icon)
+        layout.pixel_offset = read_u32(data, 10);
+    const std::uint32_t header_size = read_u32(data, header);
     std::uint32_t compression = kCompressionNone;
     std::uint32_t palette_count = 0;
     std::int64_t height = 0;
@@ -91,6 +99,11 @@ BmpLayout read_layout(Bytes data, const Limits& limits)
         palette_count = read_u32(data, header + 32);
     } else {
         throw ConversionError("unsupported BMP header");
+    }
+    if (icon) {
+        if (height < 0)
+            throw ConversionError("damaged icon bitmap (top-down)");
+        height /= 2;
     }
     layout.top_down = height < 0;
     layout.height = static_cast<int>(height < 0 ? -height : height);
@@ -114,6 +127,8 @@ BmpLayout read_layout(Bytes data, const Limits& limits)
             const std::uint8_t* e = data.data() + start + i * entry_size;
             layout.palette.push_back({e[2], e[1], e[0]});
         }
+        if (icon)
+            layout.pixel_offset = start + entries * entry_size;
         break;
     }
     case 16:
@@ -124,8 +139,11 @@ BmpLayout read_layout(Bytes data, const Limits& limits)
             layout.red = Channel(read_u32(data, masks));
             layout.green = Channel(read_u32(data, masks + 4));
             layout.blue = Channel(read_u32(data, masks + 8));
-            if (header_size >= 56 || compression == kCompressionAlphaBitfields)
+            const bool alpha_mask = header_size >= 56 || compression == kCompressionAlphaBitfields;
+            if (alpha_mask)
                 layout.alpha = Channel(read_u32(data, masks + 12));
+            if (icon)
+                layout.pixel_offset = std::max<std::size_t>(header + header_size, masks + (alpha_mask ? 16 : 12));
         } else if (layout.bits == 16) {
             layout.red = Channel(0x7C00);
             layout.green = Channel(0x03E0);
@@ -144,6 +162,8 @@ BmpLayout read_layout(Bytes data, const Limits& limits)
     default:
         throw ConversionError("unsupported BMP bit depth " + std::to_string(layout.bits));
     }
+    if (icon && layout.palette.empty() && !bitfields)
+        layout.pixel_offset = header + header_size;
     layout.stride = ((static_cast<std::size_t>(layout.width) * layout.bits + 31) / 32) * 4;
     if (layout.pixel_offset > data.size() || (data.size() - layout.pixel_offset) / layout.stride < static_cast<std::size_t>(layout.height))
         throw ConversionError("truncated BMP data");
@@ -275,7 +295,98 @@ std::vector<std::uint8_t> encode(const Resizer<std::uint8_t>& picture, const Bmp
     return out;
 }
 
+// An icon's transparency mask: one bit a pixel, rows padded to four bytes,
+// stored bottom-up right after the colour rows.
+std::size_t icon_mask_stride(int width)
+{
+    return ((static_cast<std::size_t>(width) + 31) / 32) * 4;
+}
+
+BmpLayout read_icon_layout(Bytes dib, const Limits& limits)
+{
+    const BmpLayout layout = read_layout(dib, limits, Container::Icon);
+    const std::size_t colour_end = layout.pixel_offset + layout.stride * static_cast<std::size_t>(layout.height);
+    if ((dib.size() - colour_end) / icon_mask_stride(layout.width) < static_cast<std::size_t>(layout.height))
+        throw ConversionError("truncated icon bitmap (transparency mask missing)");
+    return layout;
+}
+
 }  // namespace
+
+Size icon_bitmap_size(Bytes dib, const Limits& limits)
+{
+    const BmpLayout layout = read_icon_layout(dib, limits);
+    return {layout.width, layout.height};
+}
+
+IconBitmap decode_icon_bitmap(Bytes dib, const Limits& limits)
+{
+    const BmpLayout layout = read_icon_layout(dib, limits);
+    const bool alpha = uses_alpha(dib, layout);
+    const std::size_t mask_start = layout.pixel_offset + layout.stride * static_cast<std::size_t>(layout.height);
+    const std::size_t mask_stride = icon_mask_stride(layout.width);
+
+    IconBitmap bitmap{.size = {layout.width, layout.height}, .rgba = {}, .transparent = false};
+    bitmap.rgba.resize(static_cast<std::size_t>(layout.width) * layout.height * 4);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.width) * 4);
+    for (int y = 0; y < layout.height; ++y) {
+        decode_row(row_at(dib, layout, y), layout, alpha, row.data());
+        const std::uint8_t* mask = dib.data() + mask_start + mask_stride * static_cast<std::size_t>(layout.height - 1 - y);
+        std::uint8_t* out = bitmap.rgba.data() + static_cast<std::size_t>(y) * layout.width * 4;
+        for (int x = 0; x < layout.width; ++x) {
+            const std::uint8_t* px = row.data() + x * (alpha ? 4 : 3);
+            const bool masked = (mask[x / 8] >> (7 - x % 8)) & 1;
+            std::uint8_t* o = out + x * 4;
+            o[3] = alpha ? px[3] : (masked ? 0 : 255);
+            o[2] = px[2];
+            o[1] = px[1];
+            o[0] = px[0];
+            bitmap.transparent = bitmap.transparent || o[3] != 255;
+        }
+    }
+    return bitmap;
+}
+
+std::vector<std::uint8_t> encode_icon_bitmap(const std::uint8_t* rgba, Size size)
+{
+    const std::size_t stride = static_cast<std::size_t>(size.width) * 4;
+    const std::size_t mask_stride = icon_mask_stride(size.width);
+    const std::size_t pixel_bytes = (stride + mask_stride) * size.height;
+    std::vector<std::uint8_t> out;
+    out.reserve(kInfoHeaderSize + pixel_bytes);
+    put_u32(out, kInfoHeaderSize);
+    put_u32(out, static_cast<std::uint32_t>(size.width));
+    put_u32(out, static_cast<std::uint32_t>(size.height) * 2);  // colour rows and mask rows
+    put_u16(out, 1);
+    put_u16(out, 32);
+    put_u32(out, kCompressionNone);
+    put_u32(out, static_cast<std::uint32_t>(pixel_bytes));
+    put_u32(out, 0);
+    put_u32(out, 0);
+    put_u32(out, 0);
+    put_u32(out, 0);
+    for (int y = size.height - 1; y >= 0; --y) {
+        const std::uint8_t* row = rgba + stride * y;
+        for (int x = 0; x < size.width; ++x) {
+            const std::uint8_t* px = row + x * 4;
+            // Fully transparent pixels are black, so the mask alone draws them right.
+            const bool clear = px[3] == 0;
+            out.push_back(clear ? 0 : px[2]);
+            out.push_back(clear ? 0 : px[1]);
+            out.push_back(clear ? 0 : px[0]);
+            out.push_back(px[3]);
+        }
+    }
+    for (int y = size.height - 1; y >= 0; --y) {
+        const std::uint8_t* row = rgba + stride * y;
+        const std::size_t start = out.size();
+        out.resize(start + mask_stride, 0);
+        for (int x = 0; x < size.width; ++x)
+            if (row[x * 4 + 3] == 0)
+                out[start + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+    return out;
+}
 
 ShrinkResult shrink_bmp(Bytes data, ScalePercents percents, const Limits& limits)
 {

@@ -9,4 +9,19 @@ namespace pictograve::convert {
 // 24-bit, since resampling makes colours a small palette cannot hold.
 ShrinkResult shrink_bmp(Bytes data, ScalePercents percents, const Limits& limits);
 
+// The bitmap kind of icon picture: an info header, the colour rows (the
+// header counts the height twice), then a 1-bit mask whose set bits are
+// transparent. The mask gives the alpha unless the colours carry their own.
+struct IconBitmap {
+    Size size;
+    std::vector<std::uint8_t> rgba;  // decoded whole: icons are small
+    bool transparent = false;        // some pixel has alpha below 255
+};
+
+// Checks the header and that every row and the mask are there; reads no pixel.
+Size icon_bitmap_size(Bytes dib, const Limits& limits);
+IconBitmap decode_icon_bitmap(Bytes dib, const Limits& limits);
+// Writes an icon bitmap of 32 bits with alpha, and the matching mask.
+std::vector<std::uint8_t> encode_icon_bitmap(const std::uint8_t* rgba, Size size);
+
 }  // namespace pictograve::convert

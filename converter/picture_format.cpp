@@ -27,6 +27,13 @@ PictureFormat detect_format(Bytes data)
         return PictureFormat::WebP;
     if (starts_with(data, "II*\0", 4) || starts_with(data, "MM\0*", 4))
         return PictureFormat::Tiff;
+    // Icons and cursors: a reserved zero, the type, then at least one picture.
+    if (data.size() >= 6 && (data[4] != 0 || data[5] != 0)) {
+        if (starts_with(data, "\0\0\1\0", 4))
+            return PictureFormat::Ico;
+        if (starts_with(data, "\0\0\2\0", 4))
+            return PictureFormat::Cursor;
+    }
     return PictureFormat::Unknown;
 }
 

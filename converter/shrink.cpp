@@ -3,6 +3,7 @@
 #include "bmp_codec.h"
 #include "conversion_error.h"
 #include "gif_codec.h"
+#include "ico_codec.h"
 #include "jpeg_codec.h"
 #include "picture_format.h"
 #include "png_codec.h"
@@ -21,6 +22,8 @@ ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& li
     case PictureFormat::Bmp: return shrink_bmp(data, percents, limits);
     case PictureFormat::WebP: return shrink_webp(data, percents, limits);
     case PictureFormat::Tiff: throw ConversionError("TIFF pictures are not supported");
+    case PictureFormat::Ico: return shrink_ico(data, percents, limits);
+    case PictureFormat::Cursor: throw ConversionError("cursor (CUR) files are not supported");
     case PictureFormat::Unknown: break;
     }
     throw ConversionError("not a picture in a known format");

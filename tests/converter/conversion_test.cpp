@@ -244,6 +244,76 @@ INSTANTIATE_TEST_SUITE_P(Formats, ConversionTest, ::testing::ValuesIn(all_cases(
                              return name;
                          });
 
+// Every picture of an icon shrinks to the percents of its own size, in its
+// own kind and place; bitmaps come back as 32 bits with alpha and a matching
+// mask. The 256-pixel picture is listed as 0 in the directory, both when it
+// is read and when a side stays 256.
+struct IconCase {
+    std::string name;
+    int width_percent;
+    int height_percent;
+};
+
+void PrintTo(const IconCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class IconConversionTest : public ::testing::TestWithParam<IconCase> {};
+
+TEST_P(IconConversionTest, ShrinksEveryPictureInItsOwnKind)
+{
+    const IconCase& c = GetParam();
+    struct Source {
+        bool png;
+        int side;
+        ByteVector bytes;
+    };
+    const std::vector<Source> sources = {
+        {false, 32, make_icon_bitmap(quadrants(32, 32, true), 32)},
+        {true, 64, make_png(quadrants(64, 64, true), {.kind = PngKind::Rgba8})},
+        {false, 40, make_icon_bitmap(quadrants(40, 40, true), 24)},  // transparent only through its mask
+        {true, 256, make_png(quadrants(256, 256, true), {.kind = PngKind::Rgba8})},
+    };
+    std::vector<ByteVector> pictures;
+    for (const Source& source : sources)
+        pictures.push_back(source.bytes);
+    TemporaryFolder folder;
+    const std::string path = folder.file("icons.ico");
+    write_bytes(path, make_ico(pictures));
+    ASSERT_EQ(inspect(read_bytes(path)).icons.at(3).listed_width, 256) << "fixture";
+
+    const ProcessResult result = run_converter(
+        {"-resize", std::to_string(c.width_percent) + "%", std::to_string(c.height_percent) + "%", path});
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"icons.ico"});
+
+    const PictureFacts after = inspect(read_bytes(path));
+    ASSERT_EQ(after.format, "ico");
+    ASSERT_EQ(after.icons.size(), sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const IconFacts& icon = after.icons[i];
+        const std::string which = "picture " + std::to_string(i + 1);
+        EXPECT_EQ(icon.png, sources[i].png) << which;
+        EXPECT_EQ(icon.picture.width, scaled(sources[i].side, c.width_percent)) << which;
+        EXPECT_EQ(icon.picture.height, scaled(sources[i].side, c.height_percent)) << which;
+        EXPECT_EQ(icon.listed_width, icon.picture.width) << which;
+        EXPECT_EQ(icon.listed_height, icon.picture.height) << which;
+        if (!icon.png) {
+            EXPECT_EQ(icon.bit_depth, 32) << which;
+            EXPECT_TRUE(icon.mask_matches_alpha) << which;
+        }
+        expect_near(colour_at(icon.picture, 0.2, 0.2), {255, 0, 0, 255}, 24, Colours::Rgb, which + " top left");
+        expect_near(colour_at(icon.picture, 0.8, 0.2), {0, 255, 0, 255}, 24, Colours::Rgb, which + " top right");
+        EXPECT_EQ(colour_at(icon.picture, 0.8, 0.8)[3], 0) << which << " bottom right stays transparent";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, IconConversionTest,
+                         ::testing::Values(IconCase{"half", 50, 50}, IconCase{"full_width_half_height", 100, 50}),
+                         [](const ::testing::TestParamInfo<IconCase>& info) { return info.param.name; });
+
 TEST(Conversion, FullSizeLeavesTheFileAsItIs)
 {
     TemporaryFolder folder;

@@ -87,6 +87,24 @@ ByteVector bmp_claiming(std::uint32_t width, std::uint32_t height)
     return bmp;
 }
 
+ByteVector small_icon()
+{
+    return make_ico({make_icon_bitmap(quadrants(32, 32, true), 32), make_png(small_picture(), {.kind = PngKind::Rgb8})});
+}
+
+// Each picture within the limit, together over it.
+ByteVector icon_claiming_too_much_in_all()
+{
+    return make_ico(std::vector<ByteVector>(5, png_claiming(16384, 16384)));
+}
+
+ByteVector cursor()
+{
+    ByteVector bytes = small_icon();
+    bytes[2] = 2;
+    return bytes;
+}
+
 ByteVector cut(ByteVector bytes, double keep)
 {
     bytes.resize(static_cast<std::size_t>(bytes.size() * keep));
@@ -135,7 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"png_over_limit", "huge.png", [] { return png_claiming(20000, 20000); }, "too large"},
         BadFileCase{"jpeg_over_limit", "huge.jpg", [] { return jpeg_claiming(65000, 65000); }, "too large"},
         BadFileCase{"gif_over_limit", "huge.gif", [] { return gif_claiming(65535, 65535); }, "too large"},
-        BadFileCase{"bmp_over_limit", "huge.bmp", [] { return bmp_claiming(30000, 30000); }, "too large"}),
+        BadFileCase{"bmp_over_limit", "huge.bmp", [] { return bmp_claiming(30000, 30000); }, "too large"},
+        BadFileCase{"truncated_ico", "cut.ico", [] { return cut(small_icon(), 0.7); }, "truncated"},
+        BadFileCase{"ico_bitmap_without_mask", "nomask.ico",
+                    [] { return make_ico({cut(make_icon_bitmap(quadrants(32, 32, true), 32), 0.97)}); }, "mask"},
+        BadFileCase{"ico_over_limit_in_all", "huge.ico", [] { return icon_claiming_too_much_in_all(); }, "too large"},
+        BadFileCase{"cursor", "pointer.cur", [] { return cursor(); }, "not supported"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
 
 TEST(Failure, MissingFileCreatesNothing)

@@ -46,6 +46,7 @@ std::vector<ByteVector> seeds()
             make_gif({alpha, opaque}, {.delay = 5, .loops = 0, .transparent_corner = true}),
             make_bmp(opaque, 24),
             make_bmp(alpha, 32),
+            make_ico({make_icon_bitmap(alpha, 32), make_png(alpha, {.kind = PngKind::Rgba8}), make_icon_bitmap(opaque, 24)}),
             make_webp({opaque}),
             make_webp({alpha}, lossless),
             make_webp({alpha, opaque}, animated)};

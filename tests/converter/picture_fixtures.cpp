@@ -684,6 +684,136 @@ ByteVector make_bmp(const RgbaPicture& picture, int bits_per_pixel)
     return out;
 }
 
+ByteVector make_icon_bitmap(const RgbaPicture& picture, int bits_per_pixel)
+{
+    const int step = bits_per_pixel / 8;
+    const std::size_t stride = ((static_cast<std::size_t>(picture.width) * bits_per_pixel + 31) / 32) * 4;
+    const std::size_t mask_stride = ((static_cast<std::size_t>(picture.width) + 31) / 32) * 4;
+    ByteVector out;
+    put_le(out, 40, 4);
+    put_le(out, static_cast<std::uint32_t>(picture.width), 4);
+    put_le(out, static_cast<std::uint32_t>(picture.height * 2), 4);
+    put_le(out, 1, 2);
+    put_le(out, static_cast<std::uint32_t>(bits_per_pixel), 2);
+    out.resize(40, 0);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        const std::size_t start = out.size();
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* px = picture.rgba.data() + (static_cast<std::size_t>(y) * picture.width + x) * 4;
+            out.insert(out.end(), {px[2], px[1], px[0]});
+            if (step == 4)
+                out.push_back(px[3]);
+        }
+        out.resize(start + stride, 0);
+    }
+    for (int y = picture.height - 1; y >= 0; --y) {
+        const std::size_t start = out.size();
+        out.resize(start + mask_stride, 0);
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4 + 3] == 0)
+                out[start + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+    return out;
+}
+
+ByteVector make_ico(const std::vector<ByteVector>& pictures)
+{
+    ByteVector out;
+    put_le(out, 0, 2);
+    put_le(out, 1, 2);
+    put_le(out, static_cast<std::uint32_t>(pictures.size()), 2);
+    std::size_t offset = 6 + 16 * pictures.size();
+    for (const ByteVector& picture : pictures) {
+        const bool png = picture.size() > 24 && picture[0] == 0x89;
+        const std::uint32_t width = png ? picture[19] | picture[18] << 8 : picture[4] | picture[5] << 8;
+        const std::uint32_t height = png ? picture[23] | picture[22] << 8 : (picture[8] | picture[9] << 8) / 2;
+        out.push_back(static_cast<std::uint8_t>(width >= 256 ? 0 : width));
+        out.push_back(static_cast<std::uint8_t>(height >= 256 ? 0 : height));
+        put_le(out, 0, 2);
+        put_le(out, 1, 2);
+        put_le(out, png ? 32 : picture[14], 2);
+        put_le(out, static_cast<std::uint32_t>(picture.size()), 4);
+        put_le(out, static_cast<std::uint32_t>(offset), 4);
+        offset += picture.size();
+    }
+    for (const ByteVector& picture : pictures)
+        out.insert(out.end(), picture.begin(), picture.end());
+    return out;
+}
+
+namespace {
+
+// Reads 24- and 32-bit icon bitmaps; the mask gives the alpha when the
+// colours carry none.
+void inspect_icon_bitmap(const ByteVector& bytes, IconFacts& icon)
+{
+    const int width = static_cast<int>(le32(bytes, 4));
+    const int height = static_cast<int>(le32(bytes, 8)) / 2;
+    icon.bit_depth = bytes.at(14);
+    if (icon.bit_depth != 24 && icon.bit_depth != 32)
+        throw std::runtime_error("icon: unexpected bit depth");
+    const int step = icon.bit_depth / 8;
+    const std::size_t stride = ((static_cast<std::size_t>(width) * icon.bit_depth + 31) / 32) * 4;
+    const std::size_t mask_stride = ((static_cast<std::size_t>(width) + 31) / 32) * 4;
+    const std::size_t mask_start = le32(bytes, 0) + stride * height;
+    if (mask_start + mask_stride * height > bytes.size())
+        throw std::runtime_error("icon: short bitmap");
+    bool colours_have_alpha = false;
+    for (std::size_t y = 0; step == 4 && y < static_cast<std::size_t>(height); ++y)
+        for (int x = 0; x < width; ++x)
+            colours_have_alpha = colours_have_alpha || bytes[le32(bytes, 0) + stride * y + x * 4 + 3] != 0;
+    RgbaPicture& picture = icon.picture;
+    picture = {width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = bytes.data() + le32(bytes, 0) + stride * (height - 1 - y);
+        const std::uint8_t* mask = bytes.data() + mask_start + mask_stride * (height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const bool masked = (mask[x / 8] >> (7 - x % 8)) & 1;
+            std::uint8_t* px = picture.rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+            px[0] = row[x * step + 2];
+            px[1] = row[x * step + 1];
+            px[2] = row[x * step];
+            px[3] = colours_have_alpha ? row[x * step + 3] : (masked ? 0 : 255);
+            icon.mask_matches_alpha = icon.mask_matches_alpha && masked == (px[3] == 0);
+        }
+    }
+}
+
+void inspect_ico(const ByteVector& bytes, PictureFacts& facts)
+{
+    facts.format = "ico";
+    const int count = bytes.at(4) | bytes.at(5) << 8;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = 6 + 16 * static_cast<std::size_t>(i);
+        const std::size_t length = le32(bytes, at + 8);
+        const std::size_t offset = le32(bytes, at + 12);
+        if (offset + length > bytes.size())
+            throw std::runtime_error("icon: picture out of bounds");
+        const ByteVector picture(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+        IconFacts icon;
+        icon.listed_width = bytes[at] == 0 ? 256 : bytes[at];
+        icon.listed_height = bytes[at + 1] == 0 ? 256 : bytes[at + 1];
+        icon.png = picture.size() >= 8 && std::memcmp(picture.data(), "\x89PNG", 4) == 0;
+        if (icon.png) {
+            PictureFacts png;
+            inspect_png(picture, png);
+            icon.picture = png.first_frame;
+        } else {
+            inspect_icon_bitmap(picture, icon);
+        }
+        facts.icons.push_back(icon);
+    }
+    facts.frames = count;
+    if (!facts.icons.empty()) {
+        facts.first_frame = facts.icons.front().picture;
+        facts.width = facts.first_frame.width;
+        facts.height = facts.first_frame.height;
+    }
+}
+
+}  // namespace
+
 PictureFacts inspect(const ByteVector& bytes)
 {
     PictureFacts facts;
@@ -698,6 +828,8 @@ PictureFacts inspect(const ByteVector& bytes)
         inspect_bmp(bytes, facts);
     else if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0)
         inspect_webp(bytes, facts);
+    else if (bytes.size() >= 6 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0)
+        inspect_ico(bytes, facts);
     return facts;
 }
 

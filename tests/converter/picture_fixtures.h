@@ -52,6 +52,22 @@ ByteVector make_gif(const std::vector<RgbaPicture>& frames, const GifOptions& op
 
 ByteVector make_bmp(const RgbaPicture& picture, int bits_per_pixel);
 
+// The bitmap kind of icon picture, 24 or 32 bits (32 keeps the alpha), with
+// a mask hiding the fully transparent pixels.
+ByteVector make_icon_bitmap(const RgbaPicture& picture, int bits_per_pixel);
+// An icon file holding these pictures (icon bitmaps or PNGs) in this order.
+ByteVector make_ico(const std::vector<ByteVector>& pictures);
+
+// One picture of an icon file.
+struct IconFacts {
+    bool png = false;
+    int listed_width = 0;   // from the directory, 0 read as 256
+    int listed_height = 0;
+    int bit_depth = 0;      // bitmaps: bits per pixel
+    bool mask_matches_alpha = true;  // bitmaps: mask set exactly where alpha is 0
+    RgbaPicture picture;
+};
+
 struct WebpOptions {
     bool lossless = false;
     bool with_icc = false;
@@ -63,7 +79,7 @@ ByteVector make_webp(const std::vector<RgbaPicture>& frames, const WebpOptions& 
 
 // What a test needs to know about a picture, read with the image libraries.
 struct PictureFacts {
-    std::string format;  // "jpeg", "png", "gif", "bmp", "webp" or "unknown"
+    std::string format;  // "jpeg", "png", "gif", "bmp", "webp", "ico" or "unknown"
     int width = 0;
     int height = 0;
     int frames = 0;
@@ -77,6 +93,7 @@ struct PictureFacts {
     std::optional<int> loops;
     std::array<std::uint16_t, 64> luminance_table{};  // JPEG
     RgbaPicture first_frame;                          // as RGBA
+    std::vector<IconFacts> icons;  // ICO: every picture; the fields above tell of the first
 };
 PictureFacts inspect(const ByteVector& bytes);
 
