@@ -16,7 +16,7 @@ foreach(picture IN LISTS PICTOGRAVE_SAMPLE_PICTURES)
     VERBATIM)
   list(APPEND pictograve_built_samples "${built}")
 endforeach()
-add_custom_target(pictograve_samples ALL DEPENDS ${pictograve_built_samples})
+add_custom_target(pictograve_sample_pictures ALL DEPENDS ${pictograve_built_samples})
 
 install(DIRECTORY "${CMAKE_CURRENT_LIST_DIR}/Samples/" DESTINATION "${CMAKE_INSTALL_BINDIR}/Samples")
 

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/handler_context.h"
-#include "app/settings_store.h"
+#include "util/handler_context.h"
+#include "util/settings_store.h"
 #include "benchmark_list.h"
 #include "inputlist/add_files.h"
 #include "inputlist/folder_expansion.h"

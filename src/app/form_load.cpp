@@ -8,13 +8,14 @@
 
 #include "app/application_title.h"
 #include "app/input_list_view.h"
-#include "app/main_window.h"
+#include "app/form1.h"
 #include "app/pointer_picture.h"
-#include "app/settings_store.h"
+#include "util/settings_store.h"
 #include "app/skin.h"
 #include "app/slider_value.h"
 #include "app/twips.h"
 #include "samples/sample_files.h"
+#include "util/location_tags.h"
 #include "util/desktop_folder.h"
 #include "util/error_trap.h"
 #include "util/identity.h"
@@ -27,7 +28,7 @@ static void RegisterProgramIcon() { Q_INIT_RESOURCE(program_icon); }
 namespace pictograve {
 namespace {
 
-const QString kFormLoadTag = QStringLiteral("in Quorvel2021/08/31.Form1.Form_Load ");
+const QString kFormLoadTag = location::Form1HandlerTag("Form_Load");
 constexpr int kListColumnWidthTwips = 7000;
 
 QCursor HandPicture(const QString& path) {

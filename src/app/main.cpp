@@ -1,9 +1,9 @@
 #include <QApplication>
 
 #include "app/home_page.h"
-#include "app/main_window.h"
+#include "app/form1.h"
 #include "app/qt_user_interface.h"
-#include "app/settings_store.h"
+#include "util/settings_store.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "app/main_window.h"
-#include "app/settings_store.h"
+#include "app/form1.h"
+#include "util/settings_store.h"
 #include "util/user_interface.h"
 
 namespace {

@@ -1,9 +1,10 @@
 #include "inputlist/add_files.h"
 
-#include "app/settings_store.h"
+#include "util/settings_store.h"
 #include "inputlist/folder_expansion.h"
 #include "inputlist/folder_scan.h"
 #include "inputlist/input_list.h"
+#include "util/location_tags.h"
 #include "util/error_trap.h"
 #include "util/file_attributes.h"
 #include "util/identity.h"
@@ -16,7 +17,7 @@ namespace pictograve {
 namespace {
 
 // "Add Image File(s)"
-const QString kAddFilesTag = QStringLiteral("in Quorvel2021/08/31.Form1.PushButton1_Click ");
+const QString kAddFilesTag = location::Form1HandlerTag("PushButton1_Click");
 const QString kAddFilesTitle = QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
 const QString kAddFilesFilter = QStringLiteral(
     "All Pictures (*.bmp;*.jpg;*.gif;*.png;*.ico;*.wmf)|*.bmp;*.jpg;*.gif;*.png;*.ico;*.wmf|All Files (*.*)|*.*");
@@ -27,7 +28,7 @@ constexpr int kLineAddOne = 112;
 constexpr int kLineAddEach = 118;
 
 // "Add All File(s) In Folder"
-const QString kAddFolderTag = QStringLiteral("in Quorvel2021/08/31.Form1.PushButton3_Click ");
+const QString kAddFolderTag = location::Form1HandlerTag("PushButton3_Click");
 const QString kExtensionPrompt = QStringLiteral(
     "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)");
 const QString kFolderPrompt = QStringLiteral("Please select folder:");

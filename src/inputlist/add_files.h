@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "app/handler_context.h"
+#include "util/handler_context.h"
 
 namespace pictograve {
 

@@ -3,6 +3,7 @@
 #include "inputlist/folder_listing.h"
 #include "inputlist/link_loops.h"
 #include "inputlist/unsafe_names.h"
+#include "util/location_tags.h"
 #include "util/error_trap.h"
 #include "util/file_attributes.h"
 #include "util/paths.h"
@@ -12,7 +13,7 @@
 namespace pictograve {
 namespace {
 
-const QString kScannerTag = QStringLiteral("in FerrowTitle2021/08/31.AddFolder.GetSubDirectories2016 ");
+const QString& kScannerTag = location::kFolderScannerTag;
 constexpr int kLineDescend = 140;
 constexpr int kLineMerge = 152;
 

@@ -1,9 +1,10 @@
 #include "samples/sample_files.h"
 
-#include "app/settings_store.h"
+#include "util/settings_store.h"
 #include "inputlist/folder_listing.h"
 #include "inputlist/input_list.h"
 #include "samples/scrambling.h"
+#include "util/location_tags.h"
 #include "util/error_trap.h"
 #include "util/identity.h"
 #include "util/paths.h"
@@ -17,11 +18,11 @@ const QString kSnapshotKey = QStringLiteral("Snapshot");
 const QString kNoRecord = QStringLiteral("False");
 const QChar kFieldSeparator = QLatin1Char('|');
 
-const QString kStartUpTag = QStringLiteral("in Quorvel2021/08/31.Form1.Form_Load ");
+const QString kStartUpTag = location::Form1HandlerTag("Form_Load");
 constexpr int kLineFirstRecord = 110;
 constexpr int kLineSecondRecord = 126;
 
-const QString kLoadTag = QStringLiteral("in Quorvel2021/08/31.Form1.PushButton6_Click ");
+const QString kLoadTag = location::Form1HandlerTag("PushButton6_Click");
 constexpr int kLineLoad = 102;
 
 const QString kOpenFolderQuestion = QStringLiteral(

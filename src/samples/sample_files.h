@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/handler_context.h"
+#include "util/handler_context.h"
 
 namespace pictograve {
 

@@ -9,6 +9,7 @@
 #include "thumbnails/converter_deployment.h"
 #include "thumbnails/round_half_to_even.h"
 #include "thumbnails/shell_and_wait.h"
+#include "util/location_tags.h"
 #include "util/error_trap.h"
 #include "util/file_routines.h"
 #include "util/identity.h"
@@ -69,7 +70,7 @@ void ShowMessage(UserInterface& ui, const QString& text) {
 void BatchRun::PushButton2_Click() {
   if (isConverting_) return;
   const ConvertingFlag converting(isConverting_);
-  ErrorTrap trap(controls_.ui, QString::fromLatin1(kBatchRunLocationTag));
+  ErrorTrap trap(controls_.ui, location::Form1HandlerTag("PushButton2_Click"));
   InputList& list = controls_.list;
 
   if (list.count() == 0) return;

@@ -38,7 +38,6 @@ struct BatchRunServices {
   PollPeriod* poll = nullptr;
 };
 
-inline constexpr auto kBatchRunLocationTag = "in Quorvel2021/08/31.Form1.PushButton2_Click ";
 inline constexpr auto kMissingOutputFolderText = "Folder does not exist. Please select another folder.";
 
 class BatchRun {

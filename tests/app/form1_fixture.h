@@ -11,8 +11,8 @@
 #include <QPoint>
 #include <memory>
 
-#include "app/main_window.h"
-#include "app/settings_store.h"
+#include "app/form1.h"
+#include "util/settings_store.h"
 #include "support/file_fixtures.h"
 #include "support/scripted_user_interface.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings_store.h"
+#include "util/settings_store.h"
 #include "samples/scrambling.h"
 #include "support/file_fixtures.h"
 #include "util/runtime_error.h"

@@ -2,8 +2,8 @@
 // Everything a handler works on, held in memory: the list, the pointer, a
 // scripted user interface and a settings store in a temporary folder.
 
-#include "app/handler_context.h"
-#include "app/settings_store.h"
+#include "util/handler_context.h"
+#include "util/settings_store.h"
 #include "inputlist/input_list.h"
 #include "support/file_fixtures.h"
 #include "support/scripted_user_interface.h"

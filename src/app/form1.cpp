@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "app/form1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,9 +11,10 @@
 #include "app/input_list_view.h"
 #include "app/pointer_feedback.h"
 #include "app/pointer_picture.h"
-#include "app/settings_store.h"
+#include "util/settings_store.h"
 #include "inputlist/add_files.h"
 #include "samples/sample_files.h"
+#include "util/location_tags.h"
 #include "util/error_trap.h"
 #include "util/identity.h"
 #include "util/paths.h"
@@ -21,10 +22,6 @@
 
 namespace pictograve {
 namespace {
-
-QString Tag(const char* handler) {
-  return QStringLiteral("in Quorvel2021/08/31.Form1.") + QLatin1String(handler) + QLatin1Char(' ');
-}
 
 const QString kHelpText = QStringLiteral(
     "This software currently works with GIF, BMP, JPG and PNG formats. Files in other formats should be converted "
@@ -47,8 +44,8 @@ Form1::Form1(UserInterface& ui, SettingsStore& settings, QString applicationFold
       batchRun_(BatchRunControls{list_, [this] { return controls_.text1->text(); },
                                  [this] { return controls_.slider1->value(); }, progress_, *this, ui_}),
       pointerFeedback_(new PointerFeedback(*this, this)),
-      text1Change_(ui_, Tag("Text1_Change")),
-      slider1Change_(ui_, Tag("Slider1_Change")) {
+      text1Change_(ui_, location::Form1HandlerTag("Text1_Change")),
+      slider1Change_(ui_, location::Form1HandlerTag("Slider1_Change")) {
   setObjectName(QStringLiteral("Form1"));
   // Lets a skin's style sheet paint the window's own background.
   setAttribute(Qt::WA_StyledBackground);
@@ -67,7 +64,7 @@ HandlerContext Form1::handlerContext() {
 void Form1::connectControls() {
   const Form1Controls& c = controls_;
   const auto onClick = [this](QPushButton* button, const char* handler, auto body) {
-    connect(button, &QPushButton::clicked, this, [this, handler, body] { RunWindowHandler(ui_, Tag(handler), body); });
+    connect(button, &QPushButton::clicked, this, [this, handler, body] { RunWindowHandler(ui_, location::Form1HandlerTag(handler), body); });
   };
   onClick(c.pushButton1, "PushButton1_Click", [this] {
     HandlerContext context = handlerContext();
@@ -90,7 +87,7 @@ void Form1::connectControls() {
   connect(c.slider1, &QSlider::valueChanged, this, [this] { slider1Change_.raise([this] { Slider1_Change(); }); });
 
   InputListView* list = c.listView1;
-  const QString listTag = Tag("ListView1");
+  const QString listTag = location::Form1HandlerTag("ListView1");
   const auto onList = [this, list, listTag](auto signal, auto body) {
     connect(list, signal, this, [this, listTag, body](auto&&... args) {
       RunWindowHandler(ui_, listTag, [&] { body(args...); });
@@ -154,14 +151,14 @@ void Form1::applyPointers() {
 // --- Help, list, output folder and size --------------------------------------
 
 void Form1::PushButton4_Click() {
-  ErrorTrap trap(ui_, Tag("PushButton4_Click"));
+  ErrorTrap trap(ui_, location::Form1HandlerTag("PushButton4_Click"));
   trap.step(10, [&] {
     ui_.messageBox(kHelpText, applicationTitle_, MessageButtons::Ok, MessageIcon::None, MessageAnswer::Ok);
   });
 }
 
 void Form1::PushButton5_Click() {
-  ErrorTrap trap(ui_, Tag("PushButton5_Click"));
+  ErrorTrap trap(ui_, location::Form1HandlerTag("PushButton5_Click"));
   trap.step(10, [&] {
     if (!isBusy()) list_.clear();
   });
@@ -194,7 +191,7 @@ void Form1::listMouseUp() {
 }
 
 void Form1::PushButton7_Click() {
-  ErrorTrap trap(ui_, Tag("PushButton7_Click"));
+  ErrorTrap trap(ui_, location::Form1HandlerTag("PushButton7_Click"));
   trap.step(10, [&] { lastBrowsedFolder_ = settings_.read(QStringLiteral("LastFolderDot"), QString()); });
   QString chosen;
   trap.step(12, [&] { chosen = ui_.browseForFolder(this, kBrowseTitle, lastBrowsedFolder_); });

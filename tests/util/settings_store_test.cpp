@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "app/settings_store.h"
+#include "util/settings_store.h"
 #include "support/file_fixtures.h"
 #include "util/runtime_error.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/form1_layout.h"
-#include "app/handler_context.h"
+#include "util/handler_context.h"
 #include "app/handler_entry.h"
 #include "app/home_page.h"
 #include "app/input_list_model.h"
