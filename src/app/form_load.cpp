@@ -61,7 +61,8 @@ void Form1::Form_Load() {
     }
 
     trap.step(110, [&] { MaybeOpenHomePage(random_, ui_); });
-    // Steps 7 and 8: the sample-file record, trapped line by line inside.
+    // The first start records the bundled samples; the record has traps of
+    // its own, line by line.
     trap.step(110, [&] {
       HandlerContext context = handlerContext();
       RecordSampleFilesAtStartUp(context);

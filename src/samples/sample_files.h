@@ -8,7 +8,8 @@
 
 namespace pictograve {
 
-// Start-up steps 7 and 8: records the samples when "Snapshot" reads as "".
+// At start-up: records the bundled sample files, once, when "Snapshot" reads
+// as "" (the first start), and marks them recorded.
 void RecordSampleFilesAtStartUp(HandlerContext& context);
 
 // "Load Sample/Example Files".
