@@ -9,11 +9,15 @@ root=$(cd "$here/.." && pwd)
 
 build="$root/build-package"
 stage="$build/deb-root"
+# Linked with full RELRO and immediate binding, as Debian hardens its programs.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DPICTOGRAVE_BUILD_TESTS=OFF -DPICTOGRAVE_BUILD_BENCH=OFF >/dev/null
+  -DPICTOGRAVE_BUILD_TESTS=OFF -DPICTOGRAVE_BUILD_BENCH=OFF "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro,-z,now" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" --strip >/dev/null
+for binary in "$stage/usr/lib/pictograve/pictograve" "$stage/usr/bin/pictograve-convert"; do
+  objcopy --remove-section=.comment "$binary"
+done
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
@@ -35,6 +39,9 @@ depends=$(cd "$shlibs_dir" && dpkg-shlibdeps -O -e"$stage/usr/lib/pictograve/pic
 installed_size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
   -e "s/@INSTALLED_SIZE@/$installed_size/" "$root/packaging/control.in" >"$stage/DEBIAN/control"
+
+(cd "$stage" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 md5sum) \
+  >"$stage/DEBIAN/md5sums"
 
 mkdir -p "$root/dist"
 package="$root/dist/pictograve_${version}_${arch}.deb"
