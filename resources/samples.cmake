@@ -1,6 +1,7 @@
 # The sample pictures: copied to "Samples" beside the built program at build
-# time, and installed beside the installed program. The pictures are made by
-# our own generator (scripts/make-samples.sh) and kept in resources/Samples.
+# time (cmake/install.cmake installs them beside the installed program). The
+# pictures are made by our own generator (scripts/make-samples.sh) and kept in
+# resources/Samples.
 
 file(GLOB PICTOGRAVE_SAMPLE_PICTURES CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/Samples/*")
 set(PICTOGRAVE_BUILT_SAMPLES_DIR "${CMAKE_BINARY_DIR}/bin/Samples")
@@ -18,6 +19,5 @@ foreach(picture IN LISTS PICTOGRAVE_SAMPLE_PICTURES)
 endforeach()
 add_custom_target(pictograve_sample_pictures ALL DEPENDS ${pictograve_built_samples})
 
-install(DIRECTORY "${CMAKE_CURRENT_LIST_DIR}/Samples/" DESTINATION "${CMAKE_INSTALL_BINDIR}/Samples")
 
 add_subdirectory("${CMAKE_CURRENT_LIST_DIR}/sample-generator" "${CMAKE_BINARY_DIR}/sample-generator")

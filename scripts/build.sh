@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# build.sh [BUILD_DIR [extra cmake arguments...]]: configures and builds.
+# build.sh [BUILD_DIR [extra cmake arguments...]]: configures and builds
+# everything, or only the targets named in BUILD_TARGETS (space-separated).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
 shift || true
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+targets=()
+for target in ${BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"

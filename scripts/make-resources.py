@@ -2,8 +2,10 @@
 """Draws the pictures Pictograve ships beside its executable and writes them
 into resources/: the hand pointer HAND-M.CUR, the drag pointer drag.ico and the
 program icon (PNG in two sizes). Pure Python, no image library: every pixel is
-drawn here, so the files are entirely our own. Run it again after changing a
-drawing and commit the results."""
+drawn here, so the files are entirely our own. It also writes the program icon
+at every size a desktop's icon theme asks for into resources/icons/ (installed
+into share/icons/hicolor). Run it again after changing a drawing and commit the
+results."""
 
 import math
 import struct
@@ -197,6 +199,11 @@ def program_icon(size):
     return c
 
 
+# The sizes desktops look up in the hicolor theme (menus 16-32, launchers and
+# software centres 48-256).
+THEME_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "resources"
     root.mkdir(parents=True, exist_ok=True)
@@ -205,6 +212,9 @@ def main():
     (root / "drag.ico").write_bytes(icon_file(drag_pointer()))
     (root / "pictograve.png").write_bytes(png_file(program_icon(256)))
     (root / "pictograve-48.png").write_bytes(png_file(program_icon(48)))
+    (root / "icons").mkdir(exist_ok=True)
+    for size in THEME_ICON_SIZES:
+        (root / "icons" / f"pictograve-{size}.png").write_bytes(png_file(program_icon(size)))
 
 
 if __name__ == "__main__":

@@ -3,5 +3,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/install-packages.sh" debian-packages.txt debian-packages-converter.txt
-"$here/build.sh" "$here/../build"
+# Only what running needs: the program (which carries the converter), the
+# converter and the sample pictures; the tests and benchmarks wait for test.sh.
+BUILD_TARGETS="pictograve pictograve-convert pictograve_sample_pictures" "$here/build.sh" "$here/../build"
 exec "$here/../build/bin/pictograve" "$@"

@@ -13,6 +13,17 @@ echo "== release build"
 "$here/build.sh" "$root/build"
 ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
 
+# The desktop's files, checked by the desktop's own validators when they are
+# installed (scripts/debian-packages-package.txt lists them).
+if command -v desktop-file-validate >/dev/null; then
+  echo "== desktop entry"
+  desktop-file-validate "$root/resources/pictograve.desktop"
+fi
+if command -v appstreamcli >/dev/null; then
+  echo "== catalogue entry"
+  appstreamcli validate --no-net --pedantic "$root"/packaging/*.metainfo.xml
+fi
+
 if [[ "${PICTOGRAVE_SKIP_SANITIZERS:-0}" != 1 ]]; then
   echo "== sanitizer build"
   BUILD_TYPE=Debug "$here/build.sh" "$root/build-sanitize" -DPICTOGRAVE_SANITIZE=ON
