@@ -9,6 +9,7 @@
 #   --before BIN an older converter to measure the same way, row by row
 #   --cap BYTES  address-space limit for each run (prlimit --as); default 4 GiB
 #   --timeout S  seconds before a run is stopped; default 120
+#   --only REGEX run only the rows whose label matches (grep -E)
 #   --work DIR   fixtures and scratch copies; default ${TMPDIR:-/tmp}/pictograve-hostile
 #                (the fixtures take about 150 MB, mostly holes, and are kept for reruns)
 set -euo pipefail
@@ -17,6 +18,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BEFORE=
 CAP=$((4 << 30))
 TIMEOUT=120
+ONLY=
 WORK=${TMPDIR:-/tmp}/pictograve-hostile
 while [[ $# -gt 0 ]]; do
   case $1 in
@@ -24,6 +26,7 @@ while [[ $# -gt 0 ]]; do
     --cap) CAP=$2; shift 2 ;;
     --timeout) TIMEOUT=$2; shift 2 ;;
     --work) WORK=$2; shift 2 ;;
+    --only) ONLY=$2; shift 2 ;;
     -*) echo "hostile.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
@@ -114,6 +117,7 @@ run_one() {
 printf '%-38s %-6s %11s %5s %8s %8s  %s\n' row binary "file bytes" exit "wall s" "peak MiB" "reason line"
 for entry in "${ROWS[@]}"; do
   IFS='|' read -r label fixture percent <<<"$entry"
+  [[ -z $ONLY ]] || grep -qE -- "$ONLY" <<<"$label" || continue
   for which in before after; do
     converter=$AFTER
     if [[ $which == before ]]; then
