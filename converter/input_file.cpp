@@ -40,7 +40,14 @@ std::size_t read_fully(int fd, std::uint8_t* buffer, std::size_t count, ReadCall
 
 InputFile::InputFile(int folder, const std::string& name, const Limits& limits, ReadCall read)
 {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    // Looked at before it is opened: opening a device can have effects of
+    // its own. O_NONBLOCK still, should a FIFO be put in its place meanwhile:
+    // opening one for reading would wait for a writer.
+    struct stat named {};
+    if (::fstatat(folder, name.c_str(), &named, 0) != 0)
+        throw ConversionError("cannot open: " + system_error_text(errno));
+    if (!S_ISREG(named.st_mode))
+        throw ConversionError("not a regular file");
     file_.fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (file_.fd < 0)
         throw ConversionError("cannot open: " + system_error_text(errno));
