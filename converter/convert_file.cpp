@@ -1,6 +1,7 @@
 #include "convert_file.h"
 
 #include "file_replacer.h"
+#include "folder_entry.h"
 #include "input_file.h"
 #include "shrink.h"
 
@@ -8,10 +9,16 @@ namespace pictograve::convert {
 
 void convert_file(const std::string& path, ScalePercents percents, const Limits& limits)
 {
-    const InputFile input(path);
-    const ShrinkResult result = shrink_picture(input.bytes(), percents, limits);
-    if (!result.unchanged)
-        replace_file(path, result.bytes, input.status());
+    const FolderEntry entry(path);
+    const InputFile input(entry.folder(), entry.name(), limits);
+    // The file's bytes are held throughout, so they count against the ceiling.
+    Limits rest = limits;
+    rest.max_memory_bytes -= input.bytes().size();
+    const ShrinkResult result = shrink_picture(input.bytes(), percents, rest);
+    if (result.unchanged)
+        return;
+    input.check_unchanged(entry.folder(), entry.name());
+    replace_file(entry.folder(), entry.name(), result.bytes, input.status());
 }
 
 }  // namespace pictograve::convert

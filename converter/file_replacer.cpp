@@ -20,15 +20,17 @@ namespace {
 
 constexpr std::array<int, 3> kCleanupSignals = {SIGTERM, SIGINT, SIGHUP};
 
-// The named temporary file that a signal must remove, if any. Set and cleared
-// only while those signals are blocked, so the handler never sees it half made.
-char g_temporary_path[PATH_MAX + 64];
+// The named temporary file that a signal must remove, if any: its folder and
+// its name there. Set and cleared only while those signals are blocked, so
+// the handler never sees it half made.
+int g_temporary_folder = -1;
+char g_temporary_name[NAME_MAX + 1];
 volatile sig_atomic_t g_temporary_exists = 0;
 
 void remove_temporary_and_die(int signal_number)
 {
     if (g_temporary_exists)
-        ::unlink(g_temporary_path);
+        ::unlinkat(g_temporary_folder, g_temporary_name, 0);
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
 }
@@ -49,18 +51,8 @@ private:
     sigset_t previous_;
 };
 
-std::string folder_of(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-// An unpredictable hidden name in `folder`, so no one can prepare it beforehand.
-std::string temporary_name(const std::string& folder)
+// An unpredictable hidden name, so no one can prepare it beforehand.
+std::string temporary_name()
 {
     std::array<unsigned char, 8> random{};
     if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
@@ -68,10 +60,7 @@ std::string temporary_name(const std::string& folder)
     char text[sizeof random * 2 + 1];
     for (std::size_t i = 0; i < random.size(); ++i)
         std::snprintf(text + i * 2, 3, "%02x", random[i]);
-    std::string name = folder + "/.pictograve-" + text + ".tmp";
-    if (name.size() >= sizeof g_temporary_path)
-        throw ConversionError("folder path too long");
-    return name;
+    return std::string(".pictograve-") + text + ".tmp";
 }
 
 void write_all(int fd, Bytes contents)
@@ -125,22 +114,24 @@ struct NamedTemporary {
     {
         SignalsBlocked blocked;
         if (g_temporary_exists) {
-            ::unlink(g_temporary_path);
+            ::unlinkat(g_temporary_folder, g_temporary_name, 0);
             g_temporary_exists = 0;
         }
     }
 };
 
-void arm(const std::string& name)
+void arm(int folder, const std::string& name)
 {
-    std::memcpy(g_temporary_path, name.c_str(), name.size() + 1);
+    static_assert(sizeof g_temporary_name > 32, "room for the temporary name");
+    std::memcpy(g_temporary_name, name.c_str(), name.size() + 1);
+    g_temporary_folder = folder;
     g_temporary_exists = 1;
 }
 
-void rename_into_place(const std::string& path)
+void rename_into_place(int folder, const std::string& name)
 {
     SignalsBlocked blocked;
-    if (::rename(g_temporary_path, path.c_str()) != 0)
+    if (::renameat(folder, g_temporary_name, folder, name.c_str()) != 0)
         throw ConversionError("cannot replace the file: " + system_error_text(errno));
     g_temporary_exists = 0;
 }
@@ -148,10 +139,9 @@ void rename_into_place(const std::string& path)
 // Preferred: a file with no name until it is complete, so even SIGKILL in the
 // middle leaves nothing behind. Returns false where the file system or a
 // missing /proc does not allow it.
-bool replace_through_unnamed_file(const std::string& path, const std::string& folder, Bytes contents,
-                                  const struct stat& original)
+bool replace_through_unnamed_file(int folder, const std::string& name, Bytes contents, const struct stat& original)
 {
-    OpenFile file{::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
+    OpenFile file{::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
     if (file.fd < 0) {
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
             return false;
@@ -163,10 +153,10 @@ bool replace_through_unnamed_file(const std::string& path, const std::string& fo
     const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
     NamedTemporary cleanup;
     for (int attempt = 0;; ++attempt) {
-        const std::string name = temporary_name(folder);
+        const std::string temporary = temporary_name();
         SignalsBlocked blocked;
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            arm(name);
+        if (::linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            arm(folder, temporary);
             break;
         }
         if (errno == EEXIST && attempt < 8)
@@ -176,21 +166,20 @@ bool replace_through_unnamed_file(const std::string& path, const std::string& fo
         throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
     }
     file.close_checked();
-    rename_into_place(path);
+    rename_into_place(folder, name);
     return true;
 }
 
-void replace_through_named_file(const std::string& path, const std::string& folder, Bytes contents,
-                                const struct stat& original)
+void replace_through_named_file(int folder, const std::string& name, Bytes contents, const struct stat& original)
 {
     NamedTemporary cleanup;
     OpenFile file;
     for (int attempt = 0;; ++attempt) {
-        const std::string name = temporary_name(folder);
+        const std::string temporary = temporary_name();
         SignalsBlocked blocked;
-        file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        file.fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (file.fd >= 0) {
-            arm(name);
+            arm(folder, temporary);
             break;
         }
         if (errno == EEXIST && attempt < 8)
@@ -200,7 +189,7 @@ void replace_through_named_file(const std::string& path, const std::string& fold
     write_all(file.fd, contents);
     set_attributes(file.fd, original);
     file.close_checked();
-    rename_into_place(path);
+    rename_into_place(folder, name);
 }
 
 }  // namespace
@@ -216,11 +205,10 @@ void install_cleanup_on_signals()
         ::sigaction(s, &action, nullptr);
 }
 
-void replace_file(const std::string& path, Bytes contents, const struct stat& original)
+void replace_file(int folder, const std::string& name, Bytes contents, const struct stat& original)
 {
-    const std::string folder = folder_of(path);
-    if (!replace_through_unnamed_file(path, folder, contents, original))
-        replace_through_named_file(path, folder, contents, original);
+    if (!replace_through_unnamed_file(folder, name, contents, original))
+        replace_through_named_file(folder, name, contents, original);
 }
 
 }  // namespace pictograve::convert

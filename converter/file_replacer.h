@@ -12,10 +12,10 @@ namespace pictograve::convert {
 // SIGINT and SIGHUP remove the one being written before the process ends.
 void install_cleanup_on_signals();
 
-// Replaces the file at `path` with `contents` all at once: they are written
-// to a new file in the same folder, given the original's permissions and
-// only then renamed over it. On failure the original is
+// Replaces the file `name` in the open `folder` with `contents` all at once:
+// they are written to a new file in the same folder, given the original's
+// permissions and only then renamed over it. On failure the original is
 // untouched, nothing new stays in the folder, and ConversionError is thrown.
-void replace_file(const std::string& path, Bytes contents, const struct stat& original);
+void replace_file(int folder, const std::string& name, Bytes contents, const struct stat& original);
 
 }  // namespace pictograve::convert

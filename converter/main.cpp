@@ -1,8 +1,10 @@
 #include "command_line.h"
 #include "conversion_error.h"
 #include "convert_file.h"
+#include "failure_line.h"
 #include "file_replacer.h"
 
+#include <csignal>
 #include <cstdio>
 #include <new>
 
@@ -33,6 +35,8 @@ int main(int argc, char** argv)
     }
 
     install_cleanup_on_signals();
+    // Over a file-size limit a write then fails with EFBIG and is reported.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string reason;
     try {
         convert_file(line.path, line.percents);
@@ -44,6 +48,6 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         reason = error.what();
     }
-    std::fprintf(stderr, "%s: %s\n", line.path.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: %s\n", file_name_for_line(line.path).c_str(), reason.c_str());
     return kExitFailed;
 }

@@ -1,0 +1,311 @@
+// How the converter treats the file itself: odd names on the failure line,
+// long paths, file-size limits, files that are not regular, and files that
+// change while they are read.
+#include "conversion_error.h"
+#include "converter_process.h"
+#include "failure_line.h"
+#include "folder_entry.h"
+#include "input_file.h"
+#include "picture_fixtures.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pictograve::convert::testing {
+namespace {
+
+struct NameCase {
+    std::string name;
+    std::string expected;
+};
+
+class FailureLineNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FailureLineNameTest, KeepsPlainNamesAndEscapesControlCharacters)
+{
+    EXPECT_EQ(file_name_for_line(GetParam().name), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FailureLineNameTest,
+    ::testing::Values(NameCase{"/out/a b.png", "/out/a b.png"},
+                      NameCase{"/out/back\\slash.png", "/out/back\\slash.png"},  // nothing to escape: kept
+                      NameCase{"/out/\xC3\xA9t\xC3\xA9.jpg", "/out/\xC3\xA9t\xC3\xA9.jpg"},
+                      NameCase{"/out/latin1-\xE9\xFF.jpg", "/out/latin1-\xE9\xFF.jpg"},
+                      NameCase{"/out/two\nlines.png", "/out/two\\nlines.png"},
+                      NameCase{"/out/tab\there\r.png", "/out/tab\\there\\r.png"},
+                      NameCase{"/out/\x01\x1F\x7F\xE9.gif", "/out/\\x01\\x1f\\x7f\xE9.gif"},
+                      NameCase{"/out/a\\n\n.png", "/out/a\\\\n\\n.png"}));  // "\n" typed out stays apart
+
+struct ChildResult {
+    int exit_code = -1;
+    int signal_number = 0;
+    std::string standard_error;
+};
+
+// Runs the converter with SIGXFSZ at its default and, when given, a file-size
+// limit; an alarm ends it should it ever wait instead of failing.
+ChildResult run_plain_child(const std::vector<std::string>& arguments, rlim_t file_size_limit = 0)
+{
+    std::vector<std::string> command{converter_path()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& part : command)
+        argv.push_back(part.data());
+    argv.push_back(nullptr);
+    int err[2];
+    if (::pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        ::signal(SIGXFSZ, SIG_DFL);
+        if (file_size_limit > 0) {
+            const rlimit limit{file_size_limit, file_size_limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::alarm(30);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    ChildResult result;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(err[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            result.standard_error.append(buffer, static_cast<std::size_t>(got));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(err[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        result.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal_number = WTERMSIG(status);
+    return result;
+}
+
+TEST(FileHandling, NameWithControlCharactersGivesOneLine)
+{
+    TemporaryFolder folder;
+    const std::string name = "first\nsecond\tthird.jpg";
+    write_bytes(folder.file(name), {'n', 'o', 't', '\n'});
+    const ChildResult result = run_plain_child({"-resize", "40%", "40%", folder.file(name)});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.standard_error, folder.path() + "/first\\nsecond\\tthird.jpg: not a picture in a known format\n");
+}
+
+TEST(FileHandling, FileSizeLimitIsReportedAsAWriteFailure)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.file("big.bmp");
+    const ByteVector original = make_bmp(quadrants(400, 300, false), 24);
+    write_bytes(path, original);
+
+    const ChildResult result = run_plain_child({"-resize", "40%", "40%", path}, 4096);
+    EXPECT_EQ(result.signal_number, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.standard_error, path + ": cannot write: File too large\n");
+    EXPECT_EQ(read_bytes(path), original);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.bmp"});
+}
+
+// A chain of folders holding a short name whose path has exactly `length`
+// bytes: a temporary name beside it would be too long for one path.
+std::string path_of_length(const TemporaryFolder& folder, std::size_t length, const std::string& name)
+{
+    const std::size_t folder_length = length - 1 - name.size();
+    std::string path = folder.path();
+    while (path.size() < folder_length) {
+        const std::size_t component = std::min<std::size_t>(200, folder_length - path.size() - 1);
+        path += "/" + std::string(component, 'd');
+        if (::mkdir(path.c_str(), 0700) != 0)
+            throw std::runtime_error("mkdir failed");
+    }
+    return path + "/" + name;
+}
+
+TEST(FileHandling, FileWithALongPathIsReplaced)
+{
+    for (const std::size_t length : {std::size_t{4064}, std::size_t{4095}}) {
+        TemporaryFolder folder;
+        const std::string path = path_of_length(folder, length, "n.png");
+        ASSERT_EQ(path.size(), length);
+        write_bytes(path, make_png(quadrants(100, 50, false), {.kind = PngKind::Rgb8}));
+
+        const ChildResult result = run_plain_child({"-resize", "40%", "40%", path});
+        EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+        const PictureFacts facts = inspect(read_bytes(path));
+        EXPECT_EQ(facts.width, 40);
+        EXPECT_EQ(facts.height, 20);
+        const std::string inner = path.substr(0, path.find_last_of('/'));
+        int entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(inner))
+            entries += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+    }
+}
+
+struct NotRegularCase {
+    std::string name;
+    std::function<std::string(const TemporaryFolder&)> make;  // returns the path to convert
+};
+
+void PrintTo(const NotRegularCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NotRegularTest : public ::testing::TestWithParam<NotRegularCase> {};
+
+// Refused at once: a FIFO without a writer would block a plain open forever.
+TEST_P(NotRegularTest, IsRefusedWithoutWaiting)
+{
+    TemporaryFolder folder;
+    const std::string path = GetParam().make(folder);
+    const ChildResult result = run_plain_child({"-resize", "40%", "40%", path});
+    EXPECT_EQ(result.signal_number, 0) << "the converter waited until the alarm";
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.standard_error, path + ": not a regular file\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotRegularTest,
+    ::testing::Values(NotRegularCase{"fifo",
+                                     [](const TemporaryFolder& folder) {
+                                         const std::string path = folder.file("pipe.png");
+                                         if (::mkfifo(path.c_str(), 0600) != 0)
+                                             throw std::runtime_error("mkfifo failed");
+                                         return path;
+                                     }},
+                      NotRegularCase{"device", [](const TemporaryFolder&) { return std::string("/dev/null"); }},
+                      NotRegularCase{"folder",
+                                     [](const TemporaryFolder& folder) {
+                                         const std::string path = folder.file("album.jpg");
+                                         ::mkdir(path.c_str(), 0700);
+                                         return path;
+                                     }}),
+    [](const ::testing::TestParamInfo<NotRegularCase>& info) { return info.param.name; });
+
+// What the stand-in for ::read does to the file after its first call.
+std::string g_file_being_read;
+std::function<void()> g_after_first_read;
+
+ssize_t read_then_change(int fd, void* buffer, std::size_t count)
+{
+    const ssize_t got = ::read(fd, buffer, std::min<std::size_t>(count, 100));
+    if (g_after_first_read) {
+        g_after_first_read();
+        g_after_first_read = nullptr;
+    }
+    return got;
+}
+
+struct ChangeCase {
+    std::string name;
+    std::function<void()> change;  // nullptr: the file stays as it is
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ChangeWhileReadingTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangeWhileReadingTest, IsNoticed)
+{
+    TemporaryFolder folder;
+    g_file_being_read = folder.file("photo.png");
+    const ByteVector original = make_png(quadrants(64, 48, false), {.kind = PngKind::Rgb8});
+    write_bytes(g_file_being_read, original);
+    g_after_first_read = GetParam().change;
+    const bool changes = GetParam().change != nullptr;
+
+    const FolderEntry entry(g_file_being_read);
+    try {
+        const InputFile input(entry.folder(), entry.name(), Limits{}, read_then_change);
+        EXPECT_FALSE(changes) << "a change went unnoticed";
+        EXPECT_EQ(ByteVector(input.bytes().begin(), input.bytes().end()), original);
+    } catch (const ConversionError& error) {
+        EXPECT_TRUE(changes) << error.what();
+        EXPECT_STREQ(error.what(), "the file changed while it was read");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangeWhileReadingTest,
+    ::testing::Values(ChangeCase{"unchanged", nullptr},
+                      ChangeCase{"truncated", [] { ::truncate(g_file_being_read.c_str(), 150); }},
+                      ChangeCase{"emptied", [] { ::truncate(g_file_being_read.c_str(), 0); }},
+                      ChangeCase{"grown", [] { ::truncate(g_file_being_read.c_str(), 100000); }},
+                      ChangeCase{"rewritten_in_place",
+                                 [] {
+                                     // Same size, new contents: only the modification time tells.
+                                     const int fd = ::open(g_file_being_read.c_str(), O_WRONLY);
+                                     const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
+                                     ::pwrite(fd, "X", 1, 0);
+                                     ::futimens(fd, later);
+                                     ::close(fd);
+                                 }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+// A file removed while it is read keeps its contents for the reader, so that
+// copy is good; but nothing may then be written where the file was, nor over
+// a file put in its place or written to meanwhile.
+TEST(FileHandling, ReplacedOrRewrittenFileIsNotOverwritten)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.file("photo.png");
+    write_bytes(path, make_png(quadrants(64, 48, false), {.kind = PngKind::Rgb8}));
+    const FolderEntry entry(path);
+
+    const InputFile replaced(entry.folder(), entry.name(), Limits{});
+    replaced.check_unchanged(entry.folder(), entry.name());
+    write_bytes(folder.file("other.png"), {'o'});
+    ASSERT_EQ(::rename(folder.file("other.png").c_str(), path.c_str()), 0);
+    EXPECT_THROW(replaced.check_unchanged(entry.folder(), entry.name()), ConversionError);
+
+    const InputFile rewritten(entry.folder(), entry.name(), Limits{});
+    const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    EXPECT_THROW(rewritten.check_unchanged(entry.folder(), entry.name()), ConversionError);
+
+    const InputFile removed(entry.folder(), entry.name(), Limits{});
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_THROW(removed.check_unchanged(entry.folder(), entry.name()), ConversionError);
+}
+
+TEST(FileHandling, FileLargerThanTheMemoryCeilingIsRefusedBeforeReading)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.file("photo.png");
+    write_bytes(path, ByteVector(3 << 20, 0x55));
+    const FolderEntry entry(path);
+    Limits limits;
+    limits.max_memory_bytes = 2 << 20;
+    try {
+        const InputFile input(entry.folder(), entry.name(), limits);
+        ADD_FAILURE() << "read a file over the ceiling";
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), "picture too large: converting it needs 3 MB, more than the 2 MB this converter allows");
+    }
+}
+
+}  // namespace
+}  // namespace pictograve::convert::testing
