@@ -107,5 +107,32 @@ TEST_F(EveryNameTest, TheRunShrinksEveryFileUnderItsOwnName) {
   }
 }
 
+// The converter's line names the file by its bytes; the reason is still its
+// own. The converter runs from a temporary folder whose name is not UTF-8.
+TEST_F(EveryNameTest, AFailureUnderAByteNameGivesTheConvertersOwnReason) {
+  const QString broken = pictures.writeNamed("br\xf6ken.jpg", "these bytes are no picture");
+  fixture.list.append(broken);
+  fixture.list.append(path(kListedFiles[0]));
+  const QString temporary = fixture.settingsFolder.makeFolderNamed("t\xe9mp");
+  qputenv("TEMP", PathToBytes(temporary));
+  TempFolder output;
+  RememberedProgress progress;
+  BatchRun run{BatchRunControls{fixture.list, [&] { return output.path(); }, [] { return 50; }, progress,
+                                fixture.pointer, fixture.ui}};
+
+  run.PushButton2_Click();
+  qunsetenv("TEMP");
+
+  ASSERT_EQ(fixture.ui.messages.size(), 1u);
+  const QStringList lines = fixture.ui.messages[0].text.split('\n');
+  ASSERT_EQ(lines.size(), 4) << fixture.ui.messages[0].text.toStdString();
+  const QString shownName = ReadablePath(broken) + ": ";
+  EXPECT_TRUE(lines[3].startsWith(shownName)) << lines[3].toStdString();
+  EXPECT_FALSE(lines[3].contains("ended with code")) << lines[3].toStdString();
+  EXPECT_GT(lines[3].size(), shownName.size());
+  EXPECT_EQ(RawEntryNames(output.path().toUtf8()), QList<QByteArray>{"caf\xe9.jpg"});
+  EXPECT_TRUE(RawEntryNames(PathToBytes(temporary)).isEmpty());
+}
+
 }  // namespace
 }  // namespace pictograve
