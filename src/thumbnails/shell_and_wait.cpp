@@ -39,24 +39,36 @@ std::optional<int> StartErrorNumber(const QString& path) {
 }
 
 // The program and its arguments as the bytes they stand for. The process
-// object would hand the child its own UTF-8 form of each text, which is
-// another name than a file's own bytes when they are not UTF-8; so the child
-// starts the program itself, with these, just before the process object
-// would. The list is made before the start: the child only reads it.
+// object hands the child the UTF-8 form of each text, which names another
+// file when a name's bytes are not UTF-8; for such a call the child starts
+// the program itself, with these, just before the process object would. The
+// list is made before the start: the child only reads it.
 class ByteArguments {
  public:
   ByteArguments(const QString& program, const QStringList& arguments) {
-    bytes_.push_back(PathToBytes(program));
-    for (const QString& argument : arguments) bytes_.push_back(PathToBytes(argument));
+    QStringList texts{program};
+    texts += arguments;
+    for (const QString& text : texts) {
+      bytes_.push_back(PathToBytes(text));
+      differs_ = differs_ || bytes_.back() != text.toUtf8();
+    }
     for (QByteArray& argument : bytes_) pointers_.push_back(argument.data());
     pointers_.push_back(nullptr);
   }
-  // In the child: replaces it with the program, or returns when that fails.
-  void execute() const { ::execv(pointers_.front(), pointers_.data()); }
+  // True when some text's bytes are not its UTF-8 form.
+  bool differFromUtf8() const { return differs_; }
+  // In the child: replaces it with the program. Should that fail, the child
+  // ends (code 127) rather than let the process object start the other name.
+  void execute() const {
+    ::execv(pointers_.front(), pointers_.data());
+    ::_exit(kExecFailedCode);
+  }
 
  private:
+  static constexpr int kExecFailedCode = 127;
   std::vector<QByteArray> bytes_;
   std::vector<char*> pointers_;
+  bool differs_ = false;
 };
 
 // How long a program asked to stop may take to tidy up before it is killed.
@@ -127,7 +139,7 @@ int ShellAndWait(const ProgramCall& call, std::optional<int> windowStyle, Progre
   QProcess process;
   process.setProgram(programPath);
   process.setArguments(call.arguments);
-  process.setChildProcessModifier([&byteArguments] { byteArguments.execute(); });
+  if (byteArguments.differFromUtf8()) process.setChildProcessModifier([&byteArguments] { byteArguments.execute(); });
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
   process.start();
