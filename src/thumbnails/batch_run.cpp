@@ -116,7 +116,8 @@ void BatchRun::convertEntry(int entry, const QString& outputFolder, const QStrin
     bar.setValue(std::clamp(RoundHalfToEven(share), 0, 100));
   });
   trap.step(line::kReadEntry, [&] { inputPath = list.text(entry); });
-  trap.step(line::kFileProgressText, [&] { bar.setText(QStringLiteral("Processing: ") + ReadablePath(GetFileName(inputPath))); });
+  trap.step(line::kFileProgressText,
+            [&] { bar.setText(QStringLiteral("Processing: ") + ReadablePath(GetFileName(inputPath))); });
   trap.step(line::kLetMessagesRun, [&] { LetWindowMessagesRun(); });
   trap.step(line::kTakeFileName, [&] { outputPath = OutputPathFor(outputFolder, inputPath); });
 

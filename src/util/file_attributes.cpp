@@ -21,7 +21,7 @@ std::optional<int> GetFileAttributeWord(const QString& path) {
   const bool isLink = ::lstat(encoded.constData(), &entry) == 0 && S_ISLNK(entry.st_mode);
 
   int word = 0;
-  if (!MayWriteByMode(target.st_mode, target.st_uid, target.st_gid, CurrentUserIds())) {
+  if (!MayWriteByMode(target.st_mode, target.st_uid, target.st_gid, CurrentUserIdsFor(target.st_uid, target.st_gid))) {
     word |= file_attribute::kReadOnly;
   }
   QString name = GetFileName(path);

@@ -78,6 +78,10 @@ void AppendCharacter(QString& text, char32_t code) {
 }  // namespace
 
 QString PathFromBytes(QByteArrayView bytes) {
+  // Most names are plain ASCII, which the toolkit converts fastest.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+    return QString::fromLatin1(bytes);
+  }
   QString text;
   text.reserve(bytes.size());
   qsizetype at = 0;
@@ -95,6 +99,10 @@ QString PathFromBytes(QByteArrayView bytes) {
 }
 
 QByteArray PathToBytes(const QString& path) {
+  // Without byte characters and surrogates the bytes are the UTF-8 form.
+  if (std::none_of(path.begin(), path.end(), [](QChar c) { return c.isSurrogate() || IsByteCharacter(c.unicode()); })) {
+    return path.toUtf8();
+  }
   QByteArray bytes;
   bytes.reserve(path.size());
   for (qsizetype i = 0; i < path.size(); ++i) {

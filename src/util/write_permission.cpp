@@ -7,8 +7,9 @@
 
 namespace pictograve {
 
-UserIds CurrentUserIds() {
+UserIds CurrentUserIdsFor(uid_t fileOwner, gid_t fileGroup) {
   UserIds ids{::geteuid(), ::getegid(), {}};
+  if (fileOwner == ids.user || fileGroup == ids.group) return ids;
   const int count = ::getgroups(0, nullptr);
   if (count > 0) {
     ids.supplementaryGroups.resize(static_cast<size_t>(count));

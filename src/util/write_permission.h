@@ -16,7 +16,10 @@ struct UserIds {
   std::vector<gid_t> supplementaryGroups;
 };
 
-UserIds CurrentUserIds();
+// The current ids, as far as a file of this owner and group needs them: the
+// supplementary groups (a system call to read) only when neither the owner
+// nor the group is the user's own.
+UserIds CurrentUserIdsFor(uid_t fileOwner, gid_t fileGroup);
 
 // The owner's bits when the user owns the file; else the group's bits when the
 // file's group is the user's group or one of the supplementary groups; else

@@ -48,8 +48,8 @@ TEST(WritePermission, AHiddenFileWritableThroughASupplementaryGroupIsNotReadOnly
   testing::TempFolder temp;
   const QString file = temp.write(".shared.jpg");
   const QByteArray bytes = file.toUtf8();
-  if (::chown(bytes.constData(), kUser + 1, kPhotos) != 0) GTEST_SKIP() << "this process may not give files away";
   ASSERT_EQ(::chmod(bytes.constData(), 0464), 0);
+  if (::chown(bytes.constData(), kUser + 1, kPhotos) != 0) GTEST_SKIP() << "this process may not give files away";
 
   const gid_t withPhotos[] = {kPhotos};
   if (::setgroups(1, withPhotos) != 0) GTEST_SKIP() << "this process may not change its groups";
