@@ -9,8 +9,10 @@
 // character of that range (UTF-8 EF 9E 80 .. EF 9F BF) keeps it as three such
 // byte characters, so that no text stands for two names.
 // Text to bytes: characters of that range become their byte, every other
-// character its UTF-8 form. So bytes -> text -> bytes gives the same bytes
-// for every name, and text made from UTF-8 names is their ordinary text.
+// character its UTF-8 form (half a surrogate pair, which no name yields,
+// that of U+FFFD). So bytes -> text -> bytes gives the same bytes for every
+// name, and text made from UTF-8 names is their ordinary text. Text typed by
+// a person that holds a character of that range stands for that byte.
 
 #include <QByteArray>
 #include <QByteArrayView>
