@@ -1,5 +1,6 @@
 #include "app/input_list_model.h"
 
+#include "util/file_name_text.h"
 #include "util/runtime_error.h"
 
 namespace pictograve {
@@ -80,7 +81,8 @@ int InputListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant InputListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.column() != 0 || index.row() >= shownRows_) return {};
-  if (role == Qt::DisplayRole) return items_.at(index.row());
+  // The item keeps the path; the row shows it readably.
+  if (role == Qt::DisplayRole) return ReadablePath(items_.at(index.row()));
   return {};
 }
 

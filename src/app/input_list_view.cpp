@@ -12,6 +12,8 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "util/local_file_url.h"
+
 namespace pictograve {
 
 InputListView::InputListView(QWidget* parent) : QTreeView(parent) {
@@ -130,7 +132,7 @@ QStringList DroppedFilePaths(const QMimeData* data) {
   QStringList paths;
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) return {};
-    paths << QDir::toNativeSeparators(url.toLocalFile());
+    paths << QDir::toNativeSeparators(LocalPathFromUrl(url));
   }
   return paths;
 }

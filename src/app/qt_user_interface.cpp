@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "util/local_file_url.h"
 #include "util/runtime_error.h"
 
 namespace pictograve {
@@ -114,16 +115,25 @@ QString QtUserInterface::inputBox(const QString& prompt, const QString& title, c
 }
 
 QString QtUserInterface::browseForFolder(QWidget* owner, const QString& title, const QString& initialFolder) {
-  const QString chosen = QFileDialog::getExistingDirectory(owner != nullptr ? owner : parent_, title, initialFolder,
-                                                           QFileDialog::ShowDirsOnly);
+  const QString chosen =
+      LocalPathFromUrl(QFileDialog::getExistingDirectoryUrl(owner != nullptr ? owner : parent_, title,
+                                                            UrlFromLocalPath(initialFolder), QFileDialog::ShowDirsOnly,
+                                                            {QStringLiteral("file")}));
   if (chosen.isEmpty()) return {};
   const QString native = QDir::toNativeSeparators(QDir::cleanPath(chosen));
   return native;
 }
 
 QString QtUserInterface::openFilesDialog(QWidget* owner, const QString& title, const QString& filter) {
-  const QStringList files =
-      QFileDialog::getOpenFileNames(owner != nullptr ? owner : parent_, title, QString(), FileDialogNameFilters(filter));
+  // Addresses rather than names: they keep the bytes of a name that is not
+  // UTF-8 when the platform's dialog hands them over that way.
+  const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(owner != nullptr ? owner : parent_, title, QUrl(),
+                                                          FileDialogNameFilters(filter), nullptr, {},
+                                                          {QStringLiteral("file")});
+  QStringList files;
+  for (const QUrl& url : chosen) {
+    if (const QString path = LocalPathFromUrl(url); !path.isEmpty()) files << path;
+  }
   const QString answer = FileDialogAnswer(files);
   if (answer.size() > kFileDialogAnswerLimit) throw RunTimeError(error_number::kFileDialogBufferTooSmall);
   return answer;
@@ -131,7 +141,7 @@ QString QtUserInterface::openFilesDialog(QWidget* owner, const QString& title, c
 
 void QtUserInterface::openWithDesktop(const QString& folderOrAddress) {
   const QUrl address = folderOrAddress.contains(QStringLiteral("://")) ? QUrl(folderOrAddress)
-                                                                        : QUrl::fromLocalFile(folderOrAddress);
+                                                                        : UrlFromLocalPath(folderOrAddress);
   QDesktopServices::openUrl(address);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "inputlist/file_pattern.h"
+#include "util/file_name_text.h"
 #include "util/paths.h"
 #include "util/runtime_error.h"
 
@@ -43,13 +44,13 @@ void SortNamesForListing(QStringList& names) {
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern) {
   const QString prefix = WithSeparator(folder);
   QStringList names;
-  OpenFolder dir(::opendir(prefix.toUtf8().constData()));
+  OpenFolder dir(::opendir(PathToBytes(prefix).constData()));
   if (!dir) return names;
   names.reserve(100);
   const FilePattern matcher(pattern);
   while (const dirent* entry = ::readdir(dir.get())) {
     if (entry->d_type == DT_DIR) continue;  // saves a look-up: folders are never listed
-    const QString name = QString::fromUtf8(entry->d_name);
+    const QString name = PathFromBytes(entry->d_name);
     if (matcher.matches(name) && IsExistingFile(prefix + name)) names.append(name);
   }
   SortNamesForListing(names);
@@ -57,7 +58,7 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern) {
 }
 
 QStringList ListSubfolderNames(const QString& folder) {
-  const QByteArray folderBytes = WithSeparator(folder).toUtf8();
+  const QByteArray folderBytes = PathToBytes(WithSeparator(folder));
   OpenFolder dir(::opendir(folderBytes.constData()));
   if (!dir) {
     if (errno == EACCES || errno == EPERM) throw RunTimeError(error_number::kPermissionDenied);
@@ -67,7 +68,7 @@ QStringList ListSubfolderNames(const QString& folder) {
   QStringList names;
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
-    if (IsFolderEntry(folderBytes, *entry)) names.append(QString::fromUtf8(entry->d_name));
+    if (IsFolderEntry(folderBytes, *entry)) names.append(PathFromBytes(entry->d_name));
     errno = 0;
   }
   SortNamesForListing(names);

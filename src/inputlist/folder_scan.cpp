@@ -34,7 +34,7 @@ bool MayEnter(const QString& folder) {
 }
 
 bool IsAcceptableSubfolderName(const QString& name) {
-  return name.size() < kMaxPathLength && !HasUnsafeCharacters(name) && !name.contains(QLatin1Char('?')) &&
+  return name.size() < kMaxPathLength && !HasUnsafeCharacters(name) &&
          name != QLatin1String(".") && name != QLatin1String("..");
 }
 

@@ -2,13 +2,15 @@
 
 #include <QList>
 
+#include "util/file_name_text.h"
+
 namespace pictograve {
 
 bool HasUnsafeCharacters(const QString& name) {
   for (const uint code : QStringView(name).toUcs4()) {
-    if (code < 32 || (code >= 127 && code <= 159) || code == uint('?')) return true;
+    if (code < 32 || (code >= 127 && code <= 159)) return true;
   }
-  return false;
+  return HoldsUndecodableBytes(name);
 }
 
 }  // namespace pictograve

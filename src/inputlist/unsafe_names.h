@@ -5,7 +5,8 @@
 namespace pictograve {
 
 // True when a folder name holds a character the scan will not enter: a code
-// below 32, from 127 to 159, or "?" (63).
+// below 32 or from 127 to 159, or bytes that are no character at all (the
+// name is not UTF-8). A "?" is an ordinary character.
 bool HasUnsafeCharacters(const QString& name);
 
 }  // namespace pictograve

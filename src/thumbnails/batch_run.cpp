@@ -11,6 +11,7 @@
 #include "thumbnails/shell_and_wait.h"
 #include "util/location_tags.h"
 #include "util/error_trap.h"
+#include "util/file_name_text.h"
 #include "util/file_routines.h"
 #include "util/identity.h"
 #include "util/paths.h"
@@ -57,8 +58,7 @@ class ConvertingFlag {
 
 bool IsSameFile(const QString& first, const QString& second) {
   std::error_code error;
-  return std::filesystem::equivalent(std::filesystem::path(first.toStdU16String()),
-                                     std::filesystem::path(second.toStdU16String()), error);
+  return std::filesystem::equivalent(NativePath(first), NativePath(second), error);
 }
 
 void ShowMessage(UserInterface& ui, const QString& text) {
@@ -117,7 +117,8 @@ void BatchRun::convertEntry(int entry, const QString& outputFolder, const QStrin
     bar.setValue(std::clamp(RoundHalfToEven(share), 0, 100));
   });
   trap.step(line::kReadEntry, [&] { inputPath = list.text(entry); });
-  trap.step(line::kFileProgressText, [&] { bar.setText(QStringLiteral("Processing: ") + GetFileName(inputPath)); });
+  trap.step(line::kFileProgressText,
+            [&] { bar.setText(QStringLiteral("Processing: ") + ReadablePath(GetFileName(inputPath))); });
   trap.step(line::kLetMessagesRun, [&] { LetWindowMessagesRun(); });
   trap.step(line::kTakeFileName, [&] { outputPath = OutputPathFor(outputFolder, inputPath); });
 
@@ -149,7 +150,7 @@ void BatchRun::convertEntry(int entry, const QString& outputFolder, const QStrin
     // The window closed and the converter was stopped: the copy is still
     // full size. No window messages run any more, so it goes without them.
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(outputPath.toStdU16String()), ignored);
+    std::filesystem::remove(NativePath(outputPath), ignored);
     throw;
   }
   if (!finished) fail(QStringLiteral("the conversion was interrupted by an error"));

@@ -16,7 +16,7 @@ QString OutputPathFor(const QString& outputFolder, const QString& inputPath) {
 
 ProgramCall ConverterCall(const QString& converterPath, int percent, const QString& outputPath) {
   const QString share = QString::number(percent) + QLatin1Char('%');
-  return {converterPath, {QStringLiteral("-resize"), share, share, outputPath}};
+  return {converterPath, {QStringLiteral("-resize"), share, share, QStringLiteral("--"), outputPath}};
 }
 
 QString CommandLineText(const ProgramCall& call) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "util/file_name_text.h"
 #include "util/file_routines.h"
 #include "util/runtime_error.h"
 #include "util/window_messages.h"
@@ -44,25 +45,25 @@ void WriteOwnerOnlyProgram(const QByteArray& image, const QByteArray& path) {
 
 QString TemporaryFolder() {
   for (const char* name : {"TEMP", "TMPDIR"}) {
-    const QString value = qEnvironmentVariable(name);
+    const QString value = PathFromBytes(qgetenv(name));
     if (!value.isEmpty()) return value;
   }
   return QStringLiteral("/tmp");
 }
 
 ConverterDeployment::~ConverterDeployment() {
-  if (!converterPath_.isEmpty()) ::unlink(converterPath_.toUtf8().constData());
-  if (!folder_.isEmpty()) ::rmdir(folder_.toUtf8().constData());
+  if (!converterPath_.isEmpty()) ::unlink(PathToBytes(converterPath_).constData());
+  if (!folder_.isEmpty()) ::rmdir(PathToBytes(folder_).constData());
 }
 
 void ConverterDeployment::DeployConverter(const QByteArray& image) {
   LetWindowMessagesRun();
   // mkdtemp makes the folder owner-only with a name nobody can guess.
-  QByteArray folderTemplate = (TemporaryFolder() + QStringLiteral("/pictograve-XXXXXX")).toUtf8();
+  QByteArray folderTemplate = PathToBytes(TemporaryFolder() + QStringLiteral("/pictograve-XXXXXX"));
   if (::mkdtemp(folderTemplate.data()) == nullptr) throw RunTimeErrorFromErrno(errno);
-  folder_ = QString::fromUtf8(folderTemplate);
+  folder_ = PathFromBytes(folderTemplate);
   const QString path = folder_ + QLatin1Char('/') + QLatin1String(kConverterFileName);
-  WriteOwnerOnlyProgram(image, path.toUtf8());
+  WriteOwnerOnlyProgram(image, PathToBytes(path));
   converterPath_ = path;
 }
 
@@ -75,7 +76,7 @@ void ConverterDeployment::RemoveConverter() {
 }
 
 void ConverterDeployment::forget() {
-  if (!folder_.isEmpty()) ::rmdir(folder_.toUtf8().constData());
+  if (!folder_.isEmpty()) ::rmdir(PathToBytes(folder_).constData());
   folder_.clear();
   converterPath_.clear();
 }

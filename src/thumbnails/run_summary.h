@@ -18,9 +18,9 @@ inline constexpr int kFailedFilesNamed = 20;
 // failures, then "and K more." for the rest.
 QString RunSummaryText(int fileCount, const std::vector<FailedFile>& failures);
 
-// The reason a conversion failed, from what the converter wrote to its error
-// output ("FILE: reason"; the file's own name is left off) or, when it wrote
-// nothing, from its exit code.
+// The reason a conversion failed: the converter's line for this file in its
+// error output ("FILE: reason"; the file's own name is left off), or, when it
+// wrote no such line, its exit code.
 QString ConversionFailureReason(int exitCode, const QString& errorOutput, const QString& convertedFile);
 
 }  // namespace pictograve

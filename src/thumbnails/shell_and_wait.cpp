@@ -8,8 +8,10 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "thumbnails/round_half_to_even.h"
+#include "util/file_name_text.h"
 #include "util/progress_display.h"
 #include "util/runtime_error.h"
 #include "util/window_messages.h"
@@ -17,13 +19,17 @@
 namespace pictograve {
 namespace {
 
+// The program's path: as given when it names a folder, else found on PATH;
+// "" when it is found nowhere.
+QString ProgramPath(const QString& program) {
+  return program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+}
+
 // The error number a start of this program would fail with, found before
 // starting: the process object reports no system error of its own.
-std::optional<int> StartErrorNumber(const QString& program) {
-  QString path = program;
-  if (!program.contains(QLatin1Char('/'))) path = QStandardPaths::findExecutable(program);
+std::optional<int> StartErrorNumber(const QString& path) {
   if (path.isEmpty()) return error_number::kFileNotFound;
-  const QByteArray encoded = path.toUtf8();
+  const QByteArray encoded = PathToBytes(path);
   struct stat info{};
   if (::stat(encoded.constData(), &info) != 0) {
     return errno == EACCES ? error_number::kPermissionDenied : error_number::kFileNotFound;
@@ -31,6 +37,39 @@ std::optional<int> StartErrorNumber(const QString& program) {
   if (S_ISDIR(info.st_mode) || ::access(encoded.constData(), X_OK) != 0) return error_number::kPermissionDenied;
   return std::nullopt;
 }
+
+// The program and its arguments as the bytes they stand for. The process
+// object hands the child the UTF-8 form of each text, which names another
+// file when a name's bytes are not UTF-8; for such a call the child starts
+// the program itself, with these, just before the process object would. The
+// list is made before the start: the child only reads it.
+class ByteArguments {
+ public:
+  ByteArguments(const QString& program, const QStringList& arguments) {
+    QStringList texts{program};
+    texts += arguments;
+    for (const QString& text : texts) {
+      bytes_.push_back(PathToBytes(text));
+      differs_ = differs_ || bytes_.back() != text.toUtf8();
+    }
+    for (QByteArray& argument : bytes_) pointers_.push_back(argument.data());
+    pointers_.push_back(nullptr);
+  }
+  // True when some text's bytes are not its UTF-8 form.
+  bool differFromUtf8() const { return differs_; }
+  // In the child: replaces it with the program. Should that fail, the child
+  // ends (code 127) rather than let the process object start the other name.
+  void execute() const {
+    ::execv(pointers_.front(), pointers_.data());
+    ::_exit(kExecFailedCode);
+  }
+
+ private:
+  static constexpr int kExecFailedCode = 127;
+  std::vector<QByteArray> bytes_;
+  std::vector<char*> pointers_;
+  bool differs_ = false;
+};
 
 // How long a program asked to stop may take to tidy up before it is killed.
 constexpr int kStopGraceMilliseconds = 2000;
@@ -93,11 +132,14 @@ int ShellAndWait(const ProgramCall& call, std::optional<int> windowStyle, Progre
                  const QString& progressText, int progressValue, int itemCount, const WaitOptions& options) {
   // Our programs have no window here; the style is taken and checked all the same.
   [[maybe_unused]] const int style = ClampWindowStyle(windowStyle);
-  if (const auto startError = StartErrorNumber(call.program)) return kStartErrorOffset + *startError;
+  const QString programPath = ProgramPath(call.program);
+  if (const auto startError = StartErrorNumber(programPath)) return kStartErrorOffset + *startError;
 
+  const ByteArguments byteArguments(programPath, call.arguments);
   QProcess process;
-  process.setProgram(call.program);
+  process.setProgram(programPath);
   process.setArguments(call.arguments);
+  if (byteArguments.differFromUtf8()) process.setChildProcessModifier([&byteArguments] { byteArguments.execute(); });
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
   process.start();
@@ -119,7 +161,7 @@ int ShellAndWait(const ProgramCall& call, std::optional<int> windowStyle, Progre
     }
   }
 
-  if (options.errorOutput != nullptr) *options.errorOutput = QString::fromLocal8Bit(process.readAllStandardError());
+  if (options.errorOutput != nullptr) *options.errorOutput = PathFromBytes(process.readAllStandardError());
   if (progressBar != nullptr) {
     progressBar->setText(progressText.isEmpty() ? QString::fromLatin1(kProgressRestingText) : progressText);
   }

@@ -3,24 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/file_name_text.h"
 #include "util/paths.h"
+#include "util/write_permission.h"
 
 namespace pictograve {
-namespace {
-
-// Whether this user may write the file by its mode bits alone. The root
-// override is left out on purpose: a file marked read-only reads as such.
-bool WritableByMode(const struct stat& info) {
-  if (info.st_uid == ::geteuid()) return (info.st_mode & S_IWUSR) != 0;
-  if (info.st_gid == ::getegid()) return (info.st_mode & S_IWGRP) != 0;
-  return (info.st_mode & S_IWOTH) != 0;
-}
-
-}  // namespace
-
 std::optional<int> GetFileAttributeWord(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
-  const QByteArray encoded = path.toUtf8();
+  const QByteArray encoded = PathToBytes(path);
+  if (encoded.contains('\0')) return std::nullopt;
   struct stat target{};
   if (::stat(encoded.constData(), &target) != 0) {
     // A dangling symbolic link is still an entry: describe the link itself.
@@ -30,7 +21,9 @@ std::optional<int> GetFileAttributeWord(const QString& path) {
   const bool isLink = ::lstat(encoded.constData(), &entry) == 0 && S_ISLNK(entry.st_mode);
 
   int word = 0;
-  if (!WritableByMode(target)) word |= file_attribute::kReadOnly;
+  if (!MayWriteByMode(target.st_mode, target.st_uid, target.st_gid, CurrentUserIdsFor(target.st_uid, target.st_gid))) {
+    word |= file_attribute::kReadOnly;
+  }
   QString name = GetFileName(path);
   if (name.isEmpty()) name = GetFileName(path.left(path.size() - 1));
   if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") && name != QLatin1String("..")) {

@@ -8,16 +8,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "util/file_name_text.h"
 #include "util/paths.h"
 #include "util/runtime_error.h"
 #include "util/window_messages.h"
 
 namespace pictograve {
 namespace {
-
-std::filesystem::path FileSystemPath(const QString& path) {
-  return std::filesystem::path(path.toStdU16String());
-}
 
 bool WriteAll(int fd, const char* data, qsizetype size) {
   while (size > 0) {
@@ -39,12 +36,13 @@ bool CopyFileChecked(const QString& source, const QString& destination) {
   const QString from = NormalizeBackslashes(source);
   const QString to = NormalizeBackslashes(destination);
   if (!IsExistingFile(from) || !FolderExists(GetParentFolder(to))) return false;
+  if (PathToBytes(to).contains('\0')) return false;
 
   std::error_code error;
-  if (std::filesystem::equivalent(FileSystemPath(from), FileSystemPath(to), error)) return false;
+  if (std::filesystem::equivalent(NativePath(from), NativePath(to), error)) return false;
   // Copying onto a symbolic link would overwrite whatever file it points to.
-  if (std::filesystem::is_symlink(FileSystemPath(to), error)) return false;
-  return std::filesystem::copy_file(FileSystemPath(from), FileSystemPath(to),
+  if (std::filesystem::is_symlink(NativePath(to), error)) return false;
+  return std::filesystem::copy_file(NativePath(from), NativePath(to),
                                     std::filesystem::copy_options::overwrite_existing, error) &&
          !error;
 }
@@ -52,7 +50,9 @@ bool CopyFileChecked(const QString& source, const QString& destination) {
 void WriteNewFile(const QByteArray& bytes, const QString& path) {
   LetWindowMessagesRun();
   if (FileExists(path)) return;
-  const QByteArray encoded = path.toUtf8();
+  const QByteArray encoded = PathToBytes(path);
+  // A NUL would cut the name short and name another file.
+  if (encoded.contains('\0')) throw RunTimeError(error_number::kPathFileAccessError);
   const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return;  // appeared meanwhile: still an existing file
@@ -74,7 +74,8 @@ void WriteNewFile(const QByteArray& bytes, const QString& path) {
 void RemoveFile(const QString& path) {
   LetWindowMessagesRun();
   if (path.isEmpty()) return;
-  const QByteArray encoded = path.toUtf8();
+  const QByteArray encoded = PathToBytes(path);
+  if (encoded.contains('\0')) return;
   struct stat info{};
   if (::lstat(encoded.constData(), &info) != 0 || S_ISDIR(info.st_mode)) return;
   if (::unlink(encoded.constData()) == 0) return;

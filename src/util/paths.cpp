@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "util/file_name_text.h"
+
 namespace pictograve {
 namespace {
 
@@ -17,7 +19,7 @@ QString CollapseDoubledSeparators(const QString& text) {
 
 bool StatPath(const QString& path, struct stat& info) {
   if (path.isEmpty()) return false;
-  const QByteArray encoded = path.toUtf8();
+  const QByteArray encoded = PathToBytes(path);
   if (encoded.contains('\0')) return false;
   return ::stat(encoded.constData(), &info) == 0;
 }
@@ -47,7 +49,6 @@ bool FileExists(const QString& path) {
 }
 
 bool IsExistingFile(const QString& path) {
-  if (path.contains(QLatin1Char('?')) || path.contains(QLatin1Char('*'))) return false;
   struct stat info{};
   return StatPath(path, info) && S_ISREG(info.st_mode);
 }

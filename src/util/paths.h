@@ -18,8 +18,8 @@ QString NormalizeBackslashes(const QString& path);
 
 // True when the path's last-modified time can be read (it exists at all).
 bool FileExists(const QString& path);
-// True when the path opens as an existing file: never a folder, never a name
-// holding "?" or "*".
+// True when the path opens as an existing file, never a folder. "?" and "*"
+// are ordinary characters of a name here, not wildcards.
 bool IsExistingFile(const QString& path);
 // True when the path is a folder; false also when it cannot be examined.
 bool FolderExists(const QString& path);

@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 
 #include "app/input_list_model.h"
+#include "util/file_name_text.h"
 #include "util/runtime_error.h"
 
 namespace pictograve {
@@ -52,6 +53,16 @@ TEST(InputListModel, DuplicatesAndAnyCharactersAreKeptAsGiven) {
   const QStringList paths = {"/a b/c.jpg", "/a b/c.jpg", QString::fromUtf8("/\xe5\x86\x99/%1 %p.png"), ""};
   for (const QString& path : paths) model.append(path);
   EXPECT_EQ(Texts(model), paths);
+}
+
+TEST(InputListModel, ANameThatIsNotUtf8ShowsReadablyAndKeepsItsPath) {
+  InputListModel model;
+  model.addColumn("Image File(s)");
+  const QString path = PathFromBytes("/in/caf\xe9.jpg");
+  model.append(path);
+  model.showAppendedRows();
+  EXPECT_EQ(model.text(1), path);
+  EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), QString::fromUtf8("/in/caf\xef\xbf\xbd.jpg"));
 }
 
 }  // namespace

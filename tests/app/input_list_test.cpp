@@ -7,6 +7,7 @@
 
 #include "app/input_list_view.h"
 #include "form1_fixture.h"
+#include "util/file_name_text.h"
 
 namespace pictograve::testing {
 namespace {
@@ -216,6 +217,13 @@ TEST_F(InputListTest, OnlyListsOfLocalFilesMayBeDropped) {
       EXPECT_EQ(dropped.at(0).at(0).toStringList(), QStringList({"/p/a.jpg", "/p/b"}));
     }
   }
+}
+
+TEST(DroppedFilePathsTest, DroppedAddressesKeepTheNamesOwnBytes) {
+  QMimeData data;
+  data.setData("text/uri-list", "file:///p/caf%E9.jpg\r\nfile:///p/what%3F%2A.jpg\r\nfile:///p/%E9t%E9\r\n");
+  EXPECT_EQ(DroppedFilePaths(&data),
+            QStringList({PathFromBytes("/p/caf\xe9.jpg"), "/p/what?*.jpg", PathFromBytes("/p/\xe9t\xe9")}));
 }
 
 TEST_F(InputListTest, DroppedFilesAreAddedAfterTheListsItems) {

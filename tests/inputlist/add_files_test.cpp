@@ -7,6 +7,7 @@
 #include "app/qt_user_interface.h"
 #include "inputlist/add_files.h"
 #include "support/handler_fixture.h"
+#include "util/file_name_text.h"
 #include "util/runtime_error.h"
 #include "util/window_messages.h"
 
@@ -104,6 +105,7 @@ TEST(AddImageFilesTest, EveryFileChosenInTheDialogIsListedByItsOwnPath) {
       {"/pics/2021/x.jpg", "/pics/y.jpg", "/pics/2022/z.jpg"},  // from the dialog's search or recent views
       {"/pics/x.jpg", "/pics2/y.jpg"},
       {"/home/x.jpg", "/srv/y.jpg"},
+      {PathFromBytes("/caf\xe9/what?.jpg"), PathFromBytes("/caf\xe9/star*\xff.jpg")},
   };
   for (const QStringList& files : selections) {
     HandlerFixture fixture;

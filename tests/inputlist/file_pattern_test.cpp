@@ -2,6 +2,7 @@
 
 #include "inputlist/file_pattern.h"
 #include "inputlist/unsafe_names.h"
+#include "util/file_name_text.h"
 
 namespace pictograve {
 namespace {
@@ -34,7 +35,7 @@ TEST(FilePatternTest, WildcardsIgnoreLetterCase) {
   }
 }
 
-TEST(UnsafeNamesTest, ControlCodesAndQuestionMarksAreUnsafe) {
+TEST(UnsafeNamesTest, ControlCodesAndBytesThatAreNoCharacterAreUnsafe) {
   struct Case { QString name; bool unsafe; };
   const Case cases[] = {
       {"Holiday 2021", false},
@@ -47,7 +48,12 @@ TEST(UnsafeNamesTest, ControlCodesAndQuestionMarksAreUnsafe) {
       {"x" + QString(QChar(0x85)), true},
       {"x" + QString(QChar(0x9f)), true},
       {"x" + QString(QChar(0xa0)), false},
-      {"why?", true},
+      {"why?", false},
+      {"Trip *2023*", false},
+      {PathFromBytes("caf\xe9"), true},
+      {PathFromBytes("\xe9t\xe9 ok"), true},
+      // A real name holding a character of the byte range is still UTF-8.
+      {PathFromBytes("\xef\x9e\x80"), false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(HasUnsafeCharacters(c.name), c.unsafe) << c.name.toStdString();

@@ -68,6 +68,8 @@ TEST(FolderScanTest, LeavesOutWhatCannotOrMustNotBeEntered) {
   temp.makeFolder("bad\x01name/inner");
   temp.makeFolder("odd" + QString(QChar(0x85)) + "name");
   temp.makeFolder("why?");
+  temp.makeFolder("Trip *2023*");
+  temp.makeFolderNamed("\xe9t\xe9/inner");
   temp.makeFolder(QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"));
   temp.makeFolder(".hidden");
   ::chmod(temp.file("locked").toUtf8().constData(), 0);
@@ -77,7 +79,8 @@ TEST(FolderScanTest, LeavesOutWhatCannotOrMustNotBeEntered) {
   ::chmod(temp.file("locked").toUtf8().constData(), 0755);
 
   EXPECT_EQ(Relative(folders, temp.path()),
-            (QStringList{"/", "/.hidden/", "/open/", QString::fromUtf8("/\xe5\x86\x99\xe7\x9c\x9f/"), "/open/inner/"}));
+            (QStringList{"/", "/.hidden/", "/open/", "/Trip *2023*/", "/why?/",
+                         QString::fromUtf8("/\xe5\x86\x99\xe7\x9c\x9f/"), "/open/inner/"}));
   EXPECT_TRUE(ui.messages.empty()) << ui.messageTexts().join("\n").toStdString();
 }
 

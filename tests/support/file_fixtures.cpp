@@ -1,12 +1,18 @@
 #include "support/file_fixtures.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+
+#include "util/file_name_text.h"
 
 namespace pictograve::testing {
 
@@ -28,10 +34,56 @@ QString TempFolder::makeFolder(const QString& relative) const {
   return target;
 }
 
+namespace {
+
+// mkdir -p on raw bytes.
+void MakeRawFolders(const QByteArray& path) {
+  for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
+    ::mkdir(path.left(slash).constData(), 0755);
+  }
+  ::mkdir(path.constData(), 0755);
+}
+
+}  // namespace
+
+QString TempFolder::writeNamed(const QByteArray& relative, const QByteArray& bytes) const {
+  const QByteArray target = path().toUtf8() + '/' + relative;
+  MakeRawFolders(target.left(target.lastIndexOf('/')));
+  const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    if (::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size()) qWarning("short write");
+    ::close(fd);
+  }
+  return PathFromBytes(target);
+}
+
+QString TempFolder::makeFolderNamed(const QByteArray& relative) const {
+  const QByteArray target = path().toUtf8() + '/' + relative;
+  MakeRawFolders(target);
+  return PathFromBytes(target);
+}
+
+QList<QByteArray> RawEntryNames(const QByteArray& folder) {
+  QList<QByteArray> names;
+  if (DIR* dir = ::opendir(folder.constData())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const QByteArray name(entry->d_name);
+      if (name != "." && name != "..") names.append(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 QByteArray ReadBytes(const QString& path) {
-  QFile in(path);
-  if (!in.open(QIODevice::ReadOnly)) return {};
-  return in.readAll();
+  const int fd = ::open(PathToBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  QByteArray content;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) content.append(buffer, got);
+  ::close(fd);
+  return content;
 }
 
 void GiveUpRootFileOverrides() {

@@ -196,7 +196,7 @@ TEST_F(BatchRunTest, ConverterThatCannotBeDeployedIsReportedAndNoCopyStays) {
 
 TEST_F(BatchRunTest, RunsTheDeployedConverterWithTheFileInPlace) {
   // A file already at a guessable place is never what runs.
-  temp.write("pictograve-convert", ScriptImage("touch \"$4.wrong-converter\""));
+  temp.write("pictograve-convert", ScriptImage("touch \"$5.wrong-converter\""));
   const QString record = inputs.file("calls");
   services.converterImage = [record] { return ScriptImage("echo \"$0|$*\" >> '" + record + "'"); };
   BatchRun recorded{BatchRunControls{list, [this] { return outputFolder; }, [this] { return size; }, progress,
@@ -213,9 +213,21 @@ TEST_F(BatchRunTest, RunsTheDeployedConverterWithTheFileInPlace) {
   EXPECT_TRUE(program.startsWith(temp.path() + "/pictograve-")) << program.toStdString();
   EXPECT_TRUE(program.endsWith("/pictograve-convert"));
   EXPECT_NE(GetParentFolder(program), temp.path() + "/");
-  EXPECT_EQ(calls[0].section('|', 1), "-resize 40% 40% " + output.file("a.png"));
+  EXPECT_EQ(calls[0].section('|', 1), "-resize 40% 40% -- " + output.file("a.png"));
   EXPECT_FALSE(QFile::exists(output.file("a.png.wrong-converter")));
   EXPECT_EQ(EntriesOf(temp.path()), QStringList({"pictograve-convert"}));
+}
+
+TEST_F(BatchRunTest, ARelativeOutputFolderBeginningWithADashWorks) {
+  list.append(input("a.png", 40, 30));
+  output.makeFolder("-out");
+  outputFolder = "-out";
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(output.path()));
+  run.PushButton2_Click();
+  QDir::setCurrent(saved);
+  EXPECT_EQ(ui.messageTexts(), QStringList({"Done."}));
+  EXPECT_EQ(PictureSize(output.file("-out/a.png")), QSize(20, 15));
 }
 
 TEST_F(BatchRunTest, EntriesRemovedDuringTheRunEndItQuietly) {

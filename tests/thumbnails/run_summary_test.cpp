@@ -2,6 +2,7 @@
 
 #include "thumbnails/run_summary.h"
 #include "thumbnails/shell_and_wait.h"
+#include "util/file_name_text.h"
 
 namespace pictograve {
 namespace {
@@ -11,6 +12,9 @@ TEST(RunSummaryTest, DoneAloneOnlyWhenNothingFailed) {
   EXPECT_EQ(RunSummaryText(3, {{"/in/a.jpg", "not a picture"}, {"/in/b.png", "it could not be copied"}}),
             "Done.\n\n2 of 3 files failed:\n/in/a.jpg: not a picture\n/in/b.png: it could not be copied");
   EXPECT_EQ(RunSummaryText(1, {{"/in/a.jpg", "broken"}}), "Done.\n\n1 of 1 file failed:\n/in/a.jpg: broken");
+  // A byte that is no character shows as the replacement mark.
+  EXPECT_EQ(RunSummaryText(1, {{PathFromBytes("/in/caf\xe9.jpg"), "broken"}}),
+            QString::fromUtf8("Done.\n\n1 of 1 file failed:\n/in/caf\xef\xbf\xbd.jpg: broken"));
 }
 
 TEST(RunSummaryTest, ALongListIsCutAfterTwentyNames) {
@@ -24,16 +28,24 @@ TEST(RunSummaryTest, ALongListIsCutAfterTwentyNames) {
 }
 
 TEST(RunSummaryTest, ReasonsComeFromTheConvertersOwnWords) {
-  struct Case { int exitCode; QString errorOutput; QString expected; };
+  struct Case { int exitCode; QString errorOutput; QString file; QString expected; };
+  const QString latin1 = PathFromBytes("/out/caf\xe9.jpg");
   const Case cases[] = {
-      {1, "/out/a.jpg: not a picture this converter reads\n", "not a picture this converter reads"},
-      {1, "warning: something\n/out/a.jpg: truncated file\nmore noise\n", "truncated file"},
-      {2, "usage: pictograve-convert -resize P% P% FILE\n", "usage: pictograve-convert -resize P% P% FILE"},
-      {137, "", "the converter ended with code 137"},
-      {kStartErrorOffset + 53, "", "the converter could not be started (File not found)"},
+      {1, "/out/a.jpg: not a picture this converter reads\n", "/out/a.jpg", "not a picture this converter reads"},
+      {1, "warning: something\n/out/a.jpg: truncated file\r\nmore noise\n", "/out/a.jpg", "truncated file"},
+      {1, PathFromBytes("/out/caf\xe9.jpg: truncated file\n"), latin1, "truncated file"},
+      {1, "/out/a\\nb\\x01.jpg: truncated file\n", "/out/a\nb\x01.jpg", "truncated file"},
+      {1, "/out/a\\nb\\x1B.jpg: truncated file\n", "/out/a\nb\x1b.jpg", "truncated file"},
+      // Without this file's own line the exit code is all there is to say.
+      {2, "usage: pictograve-convert -resize P% P% FILE\n", "/out/a.jpg", "the converter ended with code 2"},
+      {1, "/out/b.jpg: truncated file\n/out/a.jpg.tmp: no space\n", "/out/a.jpg", "the converter ended with code 1"},
+      {1, "/out/caf?.jpg: truncated file\n", latin1, "the converter ended with code 1"},
+      {137, "", "/out/a.jpg", "the converter ended with code 137"},
+      {kStartErrorOffset + 53, "", "/out/a.jpg", "the converter could not be started (File not found)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ConversionFailureReason(c.exitCode, c.errorOutput, "/out/a.jpg"), c.expected) << c.exitCode;
+    EXPECT_EQ(ConversionFailureReason(c.exitCode, c.errorOutput, c.file), c.expected)
+        << c.exitCode << " " << c.errorOutput.toStdString();
   }
 }
 

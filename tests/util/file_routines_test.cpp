@@ -24,13 +24,20 @@ TEST(FileTests, ExistenceOfFilesFoldersAndOddNames) {
   const QString file = temp.write("a.jpg");
   const QString folder = temp.makeFolder("sub");
   const QString wild = temp.write("we?rd*.jpg");
+  const QString latin1 = temp.writeNamed("caf\xe9.jpg");
+  const QString inLatin1Folder = temp.writeNamed("\xe9t\xe9/a.jpg");
   const QString wide = temp.write(QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f \xc3\xa9.jpg"));
   struct Case { QString path; bool exists, isFile, isFolder; };
   const Case cases[] = {
       {file, true, true, false},
       {folder, true, false, true},
       {folder + "/", true, false, true},
-      {wild, true, false, false},  // wildcards never open as a file
+      {wild, true, true, false},  // "?" and "*" are ordinary characters
+      {latin1, true, true, false},
+      {inLatin1Folder, true, true, false},
+      {GetParentFolder(inLatin1Folder), true, false, true},
+      {temp.file("we?rd.jpg"), false, false, false},  // no wildcard matching either
+      {temp.file("caf\xe9.jpg"), false, false, false},  // the UTF-8 spelling is another name
       {wide, true, true, false},
       {temp.file("missing.jpg"), false, false, false},
       {temp.file("missing/x.jpg"), false, false, false},
@@ -79,7 +86,6 @@ TEST(CopyFileChecked, CopiesAndReplacesWhenTheGuardsPass) {
 TEST(CopyFileChecked, DoesNothingAndReportsNothingWhenAGuardFails) {
   TempFolder temp;
   const QString source = temp.write("in/a.jpg", "new");
-  const QString wild = temp.write("in/a*.jpg", "new");
   const QString out = temp.makeFolder("out");
   struct Case { QString from, to; };
   const Case cases[] = {
@@ -88,7 +94,6 @@ TEST(CopyFileChecked, DoesNothingAndReportsNothingWhenAGuardFails) {
       {temp.file("in"), out + "/in"},               // a folder
       {temp.file("in/missing.jpg"), out + "/m.jpg"},  // missing source
       {source, temp.file("nowhere/a.jpg")},         // destination folder missing
-      {wild, out + "/w.jpg"},                       // wildcard characters
       {source, source},                             // the file itself
       {source, temp.path() + "/out/../in/a.jpg"},   // the file itself, spelled otherwise
   };
@@ -97,7 +102,29 @@ TEST(CopyFileChecked, DoesNothingAndReportsNothingWhenAGuardFails) {
   }
   EXPECT_EQ(ReadBytes(source), "new");
   EXPECT_FALSE(QFile::exists(out + "/m.jpg"));
-  EXPECT_FALSE(QFile::exists(out + "/w.jpg"));
+}
+
+TEST(CopyFileChecked, CopiesEveryNameUnderItsOwnBytes) {
+  TempFolder temp;
+  const QByteArray names[] = {"what?.jpg", "star*.jpg", "caf\xe9.jpg", "\xef\x9e\x80.jpg", "*"};
+  const QString out = temp.makeFolder("out");
+  for (const QByteArray& name : names) {
+    const QString source = temp.writeNamed("in/" + name, "picture " + name);
+    EXPECT_TRUE(CopyFileChecked(source, out + "/" + GetFileName(source))) << name.toHex().constData();
+    EXPECT_EQ(ReadBytes(out + "/" + GetFileName(source)), "picture " + name);
+  }
+  EXPECT_EQ(testing::RawEntryNames(out.toUtf8()), testing::RawEntryNames(temp.file("in").toUtf8()));
+  EXPECT_EQ(testing::RawEntryNames(out.toUtf8()).size(), std::size(names));
+}
+
+TEST(FileTests, ByteNamesAreWrittenAndRemovedUnderTheirOwnBytes) {
+  TempFolder temp;
+  const QString folder = temp.makeFolderNamed("\xe9t\xe9");
+  const QString written = folder + "/" + GetFileName(temp.writeNamed("caf\xe9.jpg"));
+  WriteNewFile("new", written);
+  EXPECT_EQ(testing::RawEntryNames(temp.path().toUtf8() + "/\xe9t\xe9"), QList<QByteArray>{"caf\xe9.jpg"});
+  RemoveFile(written);
+  EXPECT_TRUE(testing::RawEntryNames(temp.path().toUtf8() + "/\xe9t\xe9").isEmpty());
 }
 
 TEST(CopyFileChecked, NeverWritesThroughASymbolicLinkAtTheDestination) {
