@@ -50,17 +50,42 @@ void on_jpeg_message(j_common_ptr info, int level)
 
 void quiet_output(j_common_ptr) {}
 
+std::uint64_t blocks_of(const jpeg_component_info& component)
+{
+    return std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+}
+
+// Called as the decoder reads its input; a new scan is counted (and refused
+// when over the limits) before any of its data is decoded.
 void count_scans(j_common_ptr info)
 {
     if (!info->is_decompressor)
         return;
     auto& decompress = *reinterpret_cast<j_decompress_ptr>(info);
+    JpegErrors& errors = JpegErrors::of(info);
+    if (decompress.input_scan_number == errors.counted_scan || decompress.comps_in_scan <= 0)
+        return;
+    errors.counted_scan = decompress.input_scan_number;
     if (decompress.input_scan_number > kMaxJpegScans) {
-        set_jpeg_failure(JpegErrors::of(info),
-                         "unsupported JPEG data (more than " + std::to_string(kMaxJpegScans) + " scans)");
-        fail_inside_jpeg(JpegErrors::of(info));
+        set_jpeg_failure(errors, "unsupported JPEG data (more than " + std::to_string(kMaxJpegScans) + " scans)");
+        fail_inside_jpeg(errors);
     }
     note_scan_components(decompress);
+
+    std::uint64_t picture_blocks = 0;
+    for (int c = 0; c < decompress.num_components; ++c)
+        picture_blocks += blocks_of(decompress.comp_info[c]);
+    std::uint64_t scan_blocks = 0;
+    for (int i = 0; i < decompress.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (decompress.cur_comp_info[i] != nullptr)
+            scan_blocks += blocks_of(*decompress.cur_comp_info[i]);
+    const int band = decompress.progressive_mode ? decompress.Se - decompress.Ss + 1 : DCTSIZE2;
+    errors.coefficients_read += scan_blocks * static_cast<std::uint64_t>(std::max(band, 1));
+    if (errors.coefficients_read > picture_blocks * DCTSIZE2 * kMaxJpegPasses) {
+        set_jpeg_failure(errors, "unsupported JPEG data (its scans read the picture more than " +
+                                     std::to_string(kMaxJpegPasses) + " times)");
+        fail_inside_jpeg(errors);
+    }
 }
 
 }  // namespace

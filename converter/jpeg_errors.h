@@ -3,6 +3,7 @@
 #include "conversion_error.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <type_traits>
@@ -16,6 +17,12 @@ namespace pictograve::convert {
 // decoder walk every coefficient of the picture again, so a file of a
 // thousand tiny scans costs seconds for nothing.
 inline constexpr int kMaxJpegScans = 100;
+
+// Fewer scans can cost as much when each re-reads the whole picture (a scan
+// repeated over and over). The usual progressive script reads a luminance
+// coefficient three times and a chroma one twice; past eight times, the
+// scans are refused before they are decoded.
+inline constexpr int kMaxJpegPasses = 8;
 
 // libjpeg reports a fatal error through a callback that must not return, and
 // a C++ exception thrown there would unwind through libjpeg's C frames. So the
@@ -33,6 +40,8 @@ struct JpegErrors {
     // Every component named by some scan: a file of several sequential scans
     // that ends early may lack whole components.
     unsigned int scanned_components = 0;
+    int counted_scan = 0;
+    std::uint64_t coefficients_read = 0;  // over all scans so far
 
     static JpegErrors& of(j_common_ptr info) { return *reinterpret_cast<JpegErrors*>(info->err); }
 };

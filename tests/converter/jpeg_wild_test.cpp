@@ -206,6 +206,29 @@ TEST(JpegScans, MoreScansThanAnyEncoderWritesAreRefused)
     EXPECT_EQ(failure_of(one_more, {100, 100}), refusal);
 }
 
+// The last scan's bytes again and again before the end marker.
+ByteVector with_last_scan_repeated(ByteVector jpeg, int times)
+{
+    const std::size_t last = scan_starts(jpeg).back();
+    const ByteVector scan(jpeg.begin() + static_cast<std::ptrdiff_t>(last), jpeg.end() - 2);
+    for (int i = 0; i < times; ++i)
+        jpeg.insert(jpeg.end() - 2, scan.begin(), scan.end());
+    return jpeg;
+}
+
+// Few scans, each re-reading every coefficient: a grey DC scan and a full AC
+// scan read each block once (64 coefficients); each repeat adds 63.
+TEST(JpegScans, ScansReadingThePictureTooOftenAreRefused)
+{
+    const ByteVector once = jpeg_with_scans(picture(), true, {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}});
+    const int most_repeats = (kMaxJpegPasses * 64 - 64) / 63;
+    EXPECT_EQ(failure_of(with_last_scan_repeated(once, most_repeats), {50, 50}), "");
+    const std::string refusal =
+        "unsupported JPEG data (its scans read the picture more than " + std::to_string(kMaxJpegPasses) + " times)";
+    EXPECT_EQ(failure_of(with_last_scan_repeated(once, most_repeats + 1), {50, 50}), refusal);
+    EXPECT_EQ(failure_of(with_last_scan_repeated(once, most_repeats + 1), {100, 100}), refusal);
+}
+
 // libjpeg holds every coefficient of a progressive picture at once (128 bytes
 // a block); a baseline one streams. Both 256x256 grey, 128 KiB of coefficients.
 TEST(JpegMemory, ProgressiveCoefficientsCountAgainstTheCeiling)
