@@ -2,6 +2,7 @@
 
 #include "bmp_rle.h"
 #include "conversion_error.h"
+#include "read_once.h"
 #include "resizer.h"
 
 #include <algorithm>
@@ -403,6 +404,35 @@ std::vector<std::uint8_t> encode_icon_bitmap(const std::uint8_t* rgba, Size size
 
 namespace {
 
+// Gives back the pages of rows already decoded, a few megabytes at a time.
+class ReadRows {
+public:
+    ReadRows(Bytes data, const BmpLayout& layout) : data_(data), layout_(layout)
+    {
+        rows_a_step_ = static_cast<int>(std::max<std::size_t>(1, kReleaseStepBytes / layout.stride));
+    }
+    void done(int rows)
+    {
+        if (data_.size() < kReleaseInputsFrom || (rows % rows_a_step_ != 0 && rows != layout_.height))
+            return;
+        const std::size_t start = layout_.pixel_offset;
+        const std::size_t span = layout_.stride * static_cast<std::size_t>(rows);
+        const std::size_t all = layout_.stride * static_cast<std::size_t>(layout_.height);
+        if (layout_.top_down)
+            release_input_pages(data_, start + released_, start + span);
+        else
+            release_input_pages(data_, start + all - span, start + all - released_);
+        released_ = span;
+    }
+
+private:
+    static constexpr std::size_t kReleaseStepBytes = std::size_t{16} << 20;
+    Bytes data_;
+    const BmpLayout& layout_;
+    int rows_a_step_ = 1;
+    std::size_t released_ = 0;
+};
+
 // A row of palette indices into RGB.
 void expand_indices(const std::uint8_t* indices, const BmpLayout& layout, std::uint8_t* out)
 {
@@ -439,12 +469,14 @@ ShrinkResult shrink_bmp(Bytes data, ScalePercents percents, const Limits& limits
                                   alpha ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(source.width) * channels);
     std::vector<std::uint8_t> indices(runs ? static_cast<std::size_t>(source.width) : 0);
+    ReadRows read_rows{data, layout};
     for (int y = 0; y < source.height; ++y) {
         if (runs) {
             runs->decode(layout.top_down ? y : layout.height - 1 - y, indices.data());
             expand_indices(indices.data(), layout, row.data());
         } else {
             decode_row(row_at(data, layout, y), layout, alpha, row.data());
+            read_rows.done(y + 1);
         }
         resizer.push_row(row.data());
     }
