@@ -240,19 +240,28 @@ std::uint64_t whole_picture_coefficient_bytes(const jpeg_decompress_struct& info
 // A file that ends without its end marker is whole when the data before the
 // end held every coefficient: each progressive coefficient refined to its
 // last bit, each component of a sequential file given its scan. (Data cut
-// inside a scan has already failed as the decoder ran out of bits.)
-void check_nothing_missing(const jpeg_decompress_struct& info, const JpegErrors& errors)
+// inside a scan has already failed as the decoder ran out of bits.) Asked
+// before finishing, which frees the library's record of the coefficients.
+bool every_coefficient_read(const jpeg_decompress_struct& info, const JpegErrors& errors)
 {
-    if (!errors.ended_early)
-        return;
-    if (info.progressive_mode) {
-        for (int c = 0; c < info.num_components; ++c)
-            for (int k = 0; k < DCTSIZE2; ++k)
-                if (info.coef_bits == nullptr || info.coef_bits[c][k] != 0)
-                    throw ConversionError("truncated JPEG data");
-    } else if (errors.scanned_components != (1u << info.num_components) - 1) {
+    if (!info.progressive_mode)
+        return errors.scanned_components == (1u << info.num_components) - 1;
+    if (info.coef_bits == nullptr)
+        return false;
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0)
+                return false;
+    return true;
+}
+
+// Reads up to the end marker, or to the end of the data where that is harmless.
+void finish_decoding(jpeg_decompress_struct& info, JpegErrors& errors)
+{
+    const bool whole = every_coefficient_read(info, errors);
+    jpeg_guarded(errors, [&] { jpeg_finish_decompress(&info); });
+    if (errors.ended_early && !whole)
         throw ConversionError("truncated JPEG data");
-    }
 }
 
 // Decodes every coefficient at the smallest scale, only to prove the data whole.
@@ -269,8 +278,7 @@ void verify_decodes(jpeg_decompress_struct& info, JpegErrors& errors)
         while (info.output_scanline < info.output_height)
             jpeg_read_scanlines(&info, rows, 1);
     });
-    jpeg_guarded(errors, [&] { jpeg_finish_decompress(&info); });
-    check_nothing_missing(info, errors);
+    finish_decoding(info, errors);
 }
 
 }  // namespace
@@ -328,8 +336,7 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
             for (int i = 0; i < count; ++i)
                 resizer.push_row(rows + stride * i);
         });
-    jpeg_guarded(errors, [&] { jpeg_finish_decompress(&info); });
-    check_nothing_missing(info, errors);
+    finish_decoding(info, errors);
     if (!resizer.complete())
         throw ConversionError("truncated JPEG data");
     return {.unchanged = false, .bytes = encode(resizer, info.out_color_space, traits)};
