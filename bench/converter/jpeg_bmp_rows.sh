@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Time and peak memory of the converter on large and hostile JPEG and BMP
-# inputs: progressive JPEGs of 1,000 and 4,000 scans, 268-megapixel pictures,
-# 1-bit BMPs with extreme sides. Each run works on a fresh copy, under a 4 GiB
-# address-space limit and a 120 s timeout, and prints one line:
+# inputs: progressive JPEGs of 1,000 and 4,000 scans (cheap DC scans, or full
+# refinements), 268-megapixel pictures, 1-bit BMPs with extreme sides. Each
+# run works on a fresh copy, under a 4 GiB address-space limit and a 120 s
+# timeout, and prints one line:
 #   NAME PERCENT CONVERTER WALL_S PEAK_RSS_MB EXIT FIRST_LINE_OF_STDERR
 #
 # usage: bench/converter/jpeg_bmp_rows.sh [WORK_DIR] [CONVERTER...]
 #   WORK_DIR   inputs and copies; default ${TMPDIR:-/tmp}/pictograve-jpeg-bmp-rows
 #   CONVERTER  one or more converters to compare (e.g. an older build first);
 #              default build/bin/pictograve-convert
+#   ONLY       environment: run only the inputs whose name matches this regex
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -33,6 +35,8 @@ input() {  # NAME GENERATOR-ARGUMENTS...
 }
 
 ROWS=(
+  "dc-bomb-1000-scans.jpg 40 dcscans 16384 16384 1000"
+  "dc-bomb-4000-scans.jpg 100 dcscans 16384 16384 4000"
   "bomb-1000-scans.jpg 40 scans 16384 16384 1000"
   "bomb-1000-scans.jpg 100 scans 16384 16384 1000"
   "bomb-4000-scans.jpg 40 scans 16384 16384 4000"
@@ -47,6 +51,7 @@ ROWS=(
 
 for row in "${ROWS[@]}"; do
   read -r name percent generator <<<"$row"
+  [[ -z ${ONLY:-} || $name =~ $ONLY ]] || continue
   source_path=$(input "$name" $generator)
   for converter in "${CONVERTERS[@]}"; do
     copy=$WORK/copy-$name

@@ -3,7 +3,10 @@
  *
  *   jpeg WIDTH HEIGHT OUT               baseline colour JPEG, soft gradients
  *   scans WIDTH HEIGHT COUNT OUT        grey progressive JPEG whose last scan
+ *                                       (a full refinement, costly to decode)
  *                                       is repeated until it has COUNT scans
+ *   dcscans WIDTH HEIGHT COUNT OUT      the same with its first scan (the DC
+ *                                       values only, cheap) repeated
  *   bmp WIDTH HEIGHT BITS OUT           plain BMP (1, 8 or 24 bits), stripes
  */
 #include <stdint.h>
@@ -63,26 +66,26 @@ static unsigned char *encode(int width, int height, int grey, int progressive, u
     return buffer;
 }
 
-static void repeat_last_scan(const unsigned char *jpeg, size_t size, long scans, const char *path)
+/* Repeats scan `which` (0 the first, -1 the last) until there are `scans`. */
+static void repeat_scan(const unsigned char *jpeg, size_t size, int which, long scans, const char *path)
 {
-    size_t last = 0;
+    size_t starts[64];
     long found = 0;
-    for (size_t i = 2; i + 1 < size; ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
-            last = i;
-            ++found;
-        }
-    if (found == 0 || found > scans)
+    for (size_t i = 2; i + 1 < size && found < 64; ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            starts[found++] = i;
+    if (found < 2 || found > scans)
         fail("not enough scans asked for");
-    const size_t scan = size - 2 - last;
+    const size_t begin = which == 0 ? starts[0] : starts[found - 1];
+    const size_t end = which == 0 ? starts[1] : size - 2;
+    const size_t scan = end - begin;
     const size_t total = size + (size_t)(scans - found) * scan;
     unsigned char *out = malloc(total);
-    memcpy(out, jpeg, size - 2);
-    size_t at = size - 2;
+    memcpy(out, jpeg, end);
+    size_t at = end;
     for (long i = found; i < scans; ++i, at += scan)
-        memcpy(out + at, jpeg + last, scan);
-    out[at] = 0xFF;
-    out[at + 1] = 0xD9;
+        memcpy(out + at, jpeg + begin, scan);
+    memcpy(out + at, jpeg + end, size - end);
     write_file(path, out, total);
     free(out);
 }
@@ -142,15 +145,15 @@ int main(int argc, char **argv)
         unsigned char *jpeg = encode(atoi(argv[2]), atoi(argv[3]), 0, 0, &size);
         write_file(argv[4], jpeg, size);
         free(jpeg);
-    } else if (argc == 6 && strcmp(argv[1], "scans") == 0) {
+    } else if (argc == 6 && (strcmp(argv[1], "scans") == 0 || strcmp(argv[1], "dcscans") == 0)) {
         unsigned long size = 0;
         unsigned char *jpeg = encode(atoi(argv[2]), atoi(argv[3]), 1, 1, &size);
-        repeat_last_scan(jpeg, size, atol(argv[4]), argv[5]);
+        repeat_scan(jpeg, size, strcmp(argv[1], "dcscans") == 0 ? 0 : -1, atol(argv[4]), argv[5]);
         free(jpeg);
     } else if (argc == 6 && strcmp(argv[1], "bmp") == 0) {
         bmp(atol(argv[2]), atol(argv[3]), atoi(argv[4]), argv[5]);
     } else {
-        fail("usage: jpeg W H OUT | scans W H COUNT OUT | bmp W H BITS OUT");
+        fail("usage: jpeg W H OUT | scans|dcscans W H COUNT OUT | bmp W H BITS OUT");
     }
     return 0;
 }
