@@ -80,8 +80,8 @@ void count_scans(j_common_ptr info)
         if (decompress.cur_comp_info[i] != nullptr)
             scan_blocks += blocks_of(*decompress.cur_comp_info[i]);
     const int band = decompress.progressive_mode ? decompress.Se - decompress.Ss + 1 : DCTSIZE2;
-    errors.coefficients_read += scan_blocks * static_cast<std::uint64_t>(std::max(band, 1));
-    if (errors.coefficients_read > picture_blocks * DCTSIZE2 * kMaxJpegPasses) {
+    errors.scan_cost += scan_blocks * static_cast<std::uint64_t>(std::max(band, 1) + kJpegScanBlockCost);
+    if (errors.scan_cost > picture_blocks * (DCTSIZE2 + kJpegScanBlockCost) * kMaxJpegPasses) {
         set_jpeg_failure(errors, "unsupported JPEG data (its scans read the picture more than " +
                                      std::to_string(kMaxJpegPasses) + " times)");
         fail_inside_jpeg(errors);

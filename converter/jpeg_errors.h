@@ -19,9 +19,12 @@ namespace pictograve::convert {
 inline constexpr int kMaxJpegScans = 100;
 
 // Fewer scans can cost as much when each re-reads the whole picture (a scan
-// repeated over and over). The usual progressive script reads a luminance
-// coefficient three times and a chroma one twice; past eight times, the
-// scans are refused before they are decoded.
+// repeated over and over). A scan costs a walk over every block it covers,
+// worth about 16 coefficients even for the DC values alone, plus one for each
+// coefficient of its band; a pass is a scan of all 64 over the whole picture.
+// The usual progressive script costs three and a half passes; past eight,
+// the scans are refused before the one that goes over is decoded.
+inline constexpr int kJpegScanBlockCost = 16;
 inline constexpr int kMaxJpegPasses = 8;
 
 // libjpeg reports a fatal error through a callback that must not return, and
@@ -41,7 +44,7 @@ struct JpegErrors {
     // that ends early may lack whole components.
     unsigned int scanned_components = 0;
     int counted_scan = 0;
-    std::uint64_t coefficients_read = 0;  // over all scans so far
+    std::uint64_t scan_cost = 0;  // over all scans so far, as explained above kMaxJpegPasses
 
     static JpegErrors& of(j_common_ptr info) { return *reinterpret_cast<JpegErrors*>(info->err); }
 };

@@ -54,22 +54,19 @@ ByteVector jpeg_with_scans(const RgbaPicture& source, bool grey, const std::vect
     return result;
 }
 
-// A grey progressive JPEG of exactly `count` scans (64 to 127): the DC, then
-// each AC coefficient alone, the first few in two halves of their bits.
-ByteVector grey_progressive_with_scans(int count)
+// A colour (4:2:0) progressive JPEG of exactly `count` scans (65 to 128): the
+// DC, the luminance AC, then each chroma AC coefficient alone. Chroma scans
+// cover a quarter of the blocks each, so these many scans stay cheap.
+ByteVector progressive_with_scans(int count)
 {
     std::vector<jpeg_scan_info> scans;
-    scans.push_back({1, {0}, 0, 0, 0, 0});
-    const int split = count - 64;
-    for (int k = 1; k < 64; ++k) {
-        if (k <= split) {
-            scans.push_back({1, {0}, k, k, 0, 1});
-            scans.push_back({1, {0}, k, k, 1, 0});
-        } else {
-            scans.push_back({1, {0}, k, k, 0, 0});
-        }
-    }
-    return jpeg_with_scans(picture(), true, scans);
+    scans.push_back({3, {0, 1, 2}, 0, 0, 0, 0});
+    scans.push_back({1, {0}, 1, 63, 0, 0});
+    for (int k = 1; k < 64; ++k)
+        scans.push_back({1, {1}, k, k, 0, 0});
+    for (int k = 1; k <= count - 65; ++k)
+        scans.push_back({1, {2}, k, k, 0, 0});
+    return jpeg_with_scans(picture(), false, scans);
 }
 
 // Colour, one component a scan, not progressive.
@@ -195,12 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JpegScans, MoreScansThanAnyEncoderWritesAreRefused)
 {
-    const ByteVector most = grey_progressive_with_scans(kMaxJpegScans);
+    const ByteVector most = progressive_with_scans(kMaxJpegScans);
     ASSERT_EQ(scan_starts(most).size(), static_cast<std::size_t>(kMaxJpegScans));
     EXPECT_EQ(failure_of(most, {50, 50}), "");
     EXPECT_EQ(failure_of(most, {100, 100}), "");
 
-    const ByteVector one_more = grey_progressive_with_scans(kMaxJpegScans + 1);
+    const ByteVector one_more = progressive_with_scans(kMaxJpegScans + 1);
     const std::string refusal = "unsupported JPEG data (more than " + std::to_string(kMaxJpegScans) + " scans)";
     EXPECT_EQ(failure_of(one_more, {50, 50}), refusal);
     EXPECT_EQ(failure_of(one_more, {100, 100}), refusal);
@@ -217,11 +214,14 @@ ByteVector with_last_scan_repeated(ByteVector jpeg, int times)
 }
 
 // Few scans, each re-reading every coefficient: a grey DC scan and a full AC
-// scan read each block once (64 coefficients); each repeat adds 63.
+// scan, the AC scan then repeated. Each scan costs a walk over the blocks
+// plus its coefficients; the limit is that many full passes.
 TEST(JpegScans, ScansReadingThePictureTooOftenAreRefused)
 {
     const ByteVector once = jpeg_with_scans(picture(), true, {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}});
-    const int most_repeats = (kMaxJpegPasses * 64 - 64) / 63;
+    const int dc_scan = 1 + kJpegScanBlockCost;
+    const int ac_scan = 63 + kJpegScanBlockCost;
+    const int most_repeats = (kMaxJpegPasses * (64 + kJpegScanBlockCost) - dc_scan - ac_scan) / ac_scan;
     EXPECT_EQ(failure_of(with_last_scan_repeated(once, most_repeats), {50, 50}), "");
     const std::string refusal =
         "unsupported JPEG data (its scans read the picture more than " + std::to_string(kMaxJpegPasses) + " times)";
