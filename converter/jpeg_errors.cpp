@@ -82,8 +82,8 @@ void count_scans(j_common_ptr info)
     const int band = decompress.progressive_mode ? decompress.Se - decompress.Ss + 1 : DCTSIZE2;
     errors.scan_cost += scan_blocks * static_cast<std::uint64_t>(std::max(band, 1) + kJpegScanBlockCost);
     if (errors.scan_cost > picture_blocks * (DCTSIZE2 + kJpegScanBlockCost) * kMaxJpegPasses) {
-        set_jpeg_failure(errors, "unsupported JPEG data (its scans read the picture more than " +
-                                     std::to_string(kMaxJpegPasses) + " times)");
+        set_jpeg_failure(errors, "unsupported JPEG data (its scans cost more than " +
+                                     std::to_string(kMaxJpegPasses) + " passes over the picture)");
         fail_inside_jpeg(errors);
     }
 }

@@ -4,7 +4,8 @@
 # refinements), 268-megapixel pictures, 1-bit BMPs with extreme sides. Each
 # run works on a fresh copy, under a 4 GiB address-space limit and a 120 s
 # timeout, and prints one line:
-#   NAME PERCENT CONVERTER WALL_S PEAK_RSS_MB EXIT FIRST_LINE_OF_STDERR
+#   NAME PERCENT CONVERTER WALL_S CPU_S PEAK_RSS_MB EXIT FIRST_LINE_OF_STDERR
+# (CPU is user plus system time, the steadier figure on a busy machine.)
 #
 # usage: bench/converter/jpeg_bmp_rows.sh [WORK_DIR] [CONVERTER...]
 #   WORK_DIR   inputs and copies; default ${TMPDIR:-/tmp}/pictograve-jpeg-bmp-rows
@@ -62,8 +63,9 @@ for row in "${ROWS[@]}"; do
     status=$?
     set -e
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i]; print s}' "$WORK/time.txt")
+    cpu=$(awk -F': ' '/(User|System) time/ {s += $2} END {printf "%.2f", s}' "$WORK/time.txt")
     peak=$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$WORK/time.txt")
-    printf '%s %s%% %s %ss %sMB exit=%s %s\n' "$name" "$percent" "$converter" "$wall" "$peak" "$status" \
+    printf '%s %s%% %s %ss cpu=%ss %sMB exit=%s %s\n' "$name" "$percent" "$converter" "$wall" "$cpu" "$peak" "$status" \
       "$(head -n 1 "$WORK/stderr.txt" | sed "s|$copy|FILE|")"
     rm -f "$copy"
   done

@@ -224,7 +224,7 @@ TEST(JpegScans, ScansReadingThePictureTooOftenAreRefused)
     const int most_repeats = (kMaxJpegPasses * (64 + kJpegScanBlockCost) - dc_scan - ac_scan) / ac_scan;
     EXPECT_EQ(failure_of(with_last_scan_repeated(once, most_repeats), {50, 50}), "");
     const std::string refusal =
-        "unsupported JPEG data (its scans read the picture more than " + std::to_string(kMaxJpegPasses) + " times)";
+        "unsupported JPEG data (its scans cost more than " + std::to_string(kMaxJpegPasses) + " passes over the picture)";
     EXPECT_EQ(failure_of(with_last_scan_repeated(once, most_repeats + 1), {50, 50}), refusal);
     EXPECT_EQ(failure_of(with_last_scan_repeated(once, most_repeats + 1), {100, 100}), refusal);
 }
