@@ -1,6 +1,8 @@
 #include "bmp_codec.h"
 
+#include "bmp_rle.h"
 #include "conversion_error.h"
+#include "read_once.h"
 #include "resizer.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <bit>
 #include <string>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pictograve::convert {
@@ -15,6 +18,8 @@ namespace pictograve::convert {
 namespace {
 
 constexpr std::uint32_t kCompressionNone = 0;
+constexpr std::uint32_t kCompressionRle8 = 1;
+constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionBitfields = 3;
 constexpr std::uint32_t kCompressionAlphaBitfields = 6;
 constexpr std::uint32_t kCoreHeaderSize = 12;
@@ -65,6 +70,7 @@ struct BmpLayout {
     std::size_t stride = 0;
     Channel red, green, blue, alpha;
     std::vector<std::array<std::uint8_t, 3>> palette;  // RGB
+    bool run_length = false;
     std::int32_t x_pixels_per_metre = 2835;
     std::int32_t y_pixels_per_metre = 2835;
 };
@@ -112,8 +118,11 @@ BmpLayout read_layout(Bytes data, const Limits& limits, Container container = Co
     check_frame_size(static_cast<std::uint64_t>(layout.width), static_cast<std::uint64_t>(layout.height), limits);
 
     const bool bitfields = compression == kCompressionBitfields || compression == kCompressionAlphaBitfields;
-    if (compression != kCompressionNone && !bitfields)
+    layout.run_length = !icon && (compression == kCompressionRle8 || compression == kCompressionRle4);
+    if (compression != kCompressionNone && !bitfields && !layout.run_length)
         throw ConversionError("unsupported BMP compression");
+    if (layout.run_length && layout.bits != (compression == kCompressionRle8 ? 8 : 4))
+        throw ConversionError("damaged BMP data (run-length coding of " + std::to_string(layout.bits) + " bits)");
     switch (layout.bits) {
     case 1: case 4: case 8: {
         if (bitfields)
@@ -165,6 +174,11 @@ BmpLayout read_layout(Bytes data, const Limits& limits, Container container = Co
     if (icon && layout.palette.empty() && !bitfields)
         layout.pixel_offset = header + header_size;
     layout.stride = ((static_cast<std::size_t>(layout.width) * layout.bits + 31) / 32) * 4;
+    if (layout.run_length) {
+        if (layout.pixel_offset >= data.size())
+            throw ConversionError("truncated BMP data");
+        return layout;
+    }
     if (layout.pixel_offset > data.size() || (data.size() - layout.pixel_offset) / layout.stride < static_cast<std::size_t>(layout.height))
         throw ConversionError("truncated BMP data");
     return layout;
@@ -388,21 +402,82 @@ std::vector<std::uint8_t> encode_icon_bitmap(const std::uint8_t* rgba, Size size
     return out;
 }
 
+namespace {
+
+// Gives back the pages of rows already decoded, a few megabytes at a time.
+class ReadRows {
+public:
+    ReadRows(Bytes data, const BmpLayout& layout) : data_(data), layout_(layout)
+    {
+        rows_a_step_ = static_cast<int>(std::max<std::size_t>(1, kReleaseStepBytes / layout.stride));
+    }
+    void done(int rows)
+    {
+        if (data_.size() < kReleaseInputsFrom || (rows % rows_a_step_ != 0 && rows != layout_.height))
+            return;
+        const std::size_t start = layout_.pixel_offset;
+        const std::size_t span = layout_.stride * static_cast<std::size_t>(rows);
+        const std::size_t all = layout_.stride * static_cast<std::size_t>(layout_.height);
+        if (layout_.top_down)
+            release_input_pages(data_, start + released_, start + span);
+        else
+            release_input_pages(data_, start + all - span, start + all - released_);
+        released_ = span;
+    }
+
+private:
+    static constexpr std::size_t kReleaseStepBytes = std::size_t{16} << 20;
+    Bytes data_;
+    const BmpLayout& layout_;
+    int rows_a_step_ = 1;
+    std::size_t released_ = 0;
+};
+
+// A row of palette indices into RGB.
+void expand_indices(const std::uint8_t* indices, const BmpLayout& layout, std::uint8_t* out)
+{
+    const std::size_t last = layout.palette.size() - 1;
+    for (int x = 0; x < layout.width; ++x) {
+        const auto& colour = layout.palette[std::min<std::size_t>(indices[x], last)];
+        std::copy(colour.begin(), colour.end(), out + x * 3);
+    }
+}
+
+}  // namespace
+
 ShrinkResult shrink_bmp(Bytes data, ScalePercents percents, const Limits& limits)
 {
     const BmpLayout layout = read_layout(data, limits);
     const Size source{layout.width, layout.height};
     const Size target = scaled_size(source, percents);
+    const bool alpha = uses_alpha(data, layout);
+    const int channels = alpha ? 4 : 3;
+    const std::uint64_t row_bytes = static_cast<std::uint64_t>(source.width) * (channels + 1);
+    // The shrunk pixels, then the file written from them.
+    const std::uint64_t result_bytes = static_cast<std::uint64_t>(target.width) * target.height * channels * 2;
+    check_memory_need(row_bytes + (layout.run_length ? RleRows::index_bytes(source.height) : 0) +
+                          (target == source ? 0 : result_bytes),
+                      limits);
+
+    std::optional<RleRows> runs;
+    if (layout.run_length)
+        runs.emplace(data.subspan(layout.pixel_offset), layout.width, layout.height, layout.bits, limits);
     if (target == source)
         return {.unchanged = true, .bytes = {}};
 
-    const bool alpha = uses_alpha(data, layout);
-    const int channels = alpha ? 4 : 3;
     Resizer<std::uint8_t> resizer(source.width, source.height, target.width, target.height, channels, alpha,
                                   alpha ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(source.width) * channels);
+    std::vector<std::uint8_t> indices(runs ? static_cast<std::size_t>(source.width) : 0);
+    ReadRows read_rows{data, layout};
     for (int y = 0; y < source.height; ++y) {
-        decode_row(row_at(data, layout, y), layout, alpha, row.data());
+        if (runs) {
+            runs->decode(layout.top_down ? y : layout.height - 1 - y, indices.data());
+            expand_indices(indices.data(), layout, row.data());
+        } else {
+            decode_row(row_at(data, layout, y), layout, alpha, row.data());
+            read_rows.done(y + 1);
+        }
         resizer.push_row(row.data());
     }
     return {.unchanged = false, .bytes = encode(resizer, layout, alpha)};

@@ -4,9 +4,10 @@
 
 namespace pictograve::convert {
 
-// Uncompressed BMP of 1, 4, 8, 16, 24 or 32 bits per pixel. 32-bit pictures
-// stay 32-bit (with their alpha when they have one); the rest are written as
-// 24-bit, since resampling makes colours a small palette cannot hold.
+// BMP of 1, 4, 8, 16, 24 or 32 bits per pixel, uncompressed or (8 and 4 bits)
+// run-length coded. 32-bit pictures stay 32-bit (with their alpha when they
+// have one); the rest are written as 24-bit, since resampling makes colours a
+// small palette cannot hold.
 ShrinkResult shrink_bmp(Bytes data, ScalePercents percents, const Limits& limits);
 
 // The bitmap kind of icon picture: an info header, the colour rows (the
