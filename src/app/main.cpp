@@ -1,6 +1,4 @@
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
@@ -10,15 +8,16 @@
 #include "app/home_page.h"
 #include "app/form1.h"
 #include "app/input_list_view.h"
+#include "app/program_location.h"
 #include "app/qt_user_interface.h"
+#include "util/file_name_text.h"
 #include "util/settings_store.h"
 
 int main(int argc, char* argv[]) {
   // The command line is read before the toolkit starts: help, version and a
   // mistyped option are answered without a display.
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments.append(QFile::decodeName(argv[i]));
-  const pictograve::CommandLine line = pictograve::ReadCommandLine(arguments, QDir::currentPath());
+  const QStringList arguments = pictograve::ArgumentsFromBytes(argc, argv);
+  const pictograve::CommandLine line = pictograve::ReadCommandLine(arguments, pictograve::WorkingFolder());
   const QString programName = QFileInfo(arguments.value(0)).fileName();
   switch (line.action) {
     case pictograve::CommandLine::Action::kShowHelp:
@@ -36,7 +35,7 @@ int main(int argc, char* argv[]) {
 
   // Only the toolkit's own options reach it; the paths never do.
   std::vector<QByteArray> toolkitBytes;
-  for (const QString& argument : line.toolkitArguments) toolkitBytes.push_back(QFile::encodeName(argument));
+  for (const QString& argument : line.toolkitArguments) toolkitBytes.push_back(pictograve::PathToBytes(argument));
   std::vector<char*> toolkitArgv;
   for (QByteArray& bytes : toolkitBytes) toolkitArgv.push_back(bytes.data());
   toolkitArgv.push_back(nullptr);
@@ -47,7 +46,7 @@ int main(int argc, char* argv[]) {
 
   pictograve::QtUserInterface ui;
   pictograve::SettingsStore settings;
-  pictograve::Form1 window(ui, settings, QCoreApplication::applicationDirPath(),
+  pictograve::Form1 window(ui, settings, pictograve::ApplicationFolder(),
                            pictograve::TimeOfDayRandomSource());
   ui.setParent(&window);
   window.Form_Load();

@@ -1,5 +1,8 @@
 #include "app/command_line_files.h"
 
+#include "app/program_location.h"
+#include "util/file_name_text.h"
+
 #include <gtest/gtest.h>
 
 namespace pictograve::testing {
@@ -67,6 +70,15 @@ TEST(CommandLineTexts, NameTheProgramTheVersionAndTheOption) {
   EXPECT_TRUE(VersionText().startsWith("pictograve "));
   EXPECT_TRUE(VersionText().endsWith("\n"));
   EXPECT_EQ(RefusalText("pictograve", "--bogus"), "pictograve: unknown option '--bogus' (try 'pictograve --help')\n");
+}
+
+TEST(CommandLineBytes, ANameThatIsNotUtf8KeepsItsBytesThroughTheLine) {
+  const char* argv[] = {"/usr/bin/pictograve", "caf\xe9 \xc3\xa9t\xe9.jpg", "rel/\xff"};
+  const QStringList arguments = ArgumentsFromBytes(3, argv);
+  const CommandLine line = ReadCommandLine(arguments, PathFromBytes("/home/\xe9"));
+  ASSERT_EQ(line.paths.size(), 2);
+  EXPECT_EQ(PathToBytes(line.paths[0]), QByteArray("/home/\xe9/caf\xe9 \xc3\xa9t\xe9.jpg"));
+  EXPECT_EQ(PathToBytes(line.paths[1]), QByteArray("/home/\xe9/rel/\xff"));
 }
 
 }  // namespace
