@@ -18,21 +18,41 @@ namespace {
 
 // Every frame is drawn onto a full canvas the way a viewer shows it, shrunk
 // whole and written back as a full frame, so sub-rectangles, disposal modes
-// and transparency survive the resampling without seams.
+// and transparency survive the resampling without seams. Frames are shrunk
+// one at a time and never all held: a first pass builds the shared palette,
+// a second decodes again and writes, unless the shrunk frames were small
+// enough to keep from the first.
+constexpr std::uint64_t kKeptFramesBudget = std::uint64_t{64} << 20;
+
 struct ShrunkFrame {
     std::vector<std::uint8_t> rgba;
     int delay = 0;  // hundredths of a second
 };
 
+// Hands the file to giflib. Once the data runs out it answers one single
+// byte read with a zero, the end of a frame's data blocks, so a last frame
+// whose terminator is missing still ends cleanly; any other failure after
+// the end is then known to be a truncation.
 struct MemoryReader {
     Bytes data;
     std::size_t position = 0;
+    bool exhausted = false;
+    bool gave_terminator = false;
 
     static int read(GifFileType* gif, GifByteType* out, int length)
     {
         auto* self = static_cast<MemoryReader*>(gif->UserData);
+        const std::size_t wanted = static_cast<std::size_t>(std::max(length, 0));
         const std::size_t available = self->data.size() - self->position;
-        const std::size_t count = std::min<std::size_t>(available, static_cast<std::size_t>(std::max(length, 0)));
+        if (available == 0 && wanted == 1 && !self->gave_terminator) {
+            self->exhausted = true;
+            self->gave_terminator = true;
+            out[0] = 0;
+            return 1;
+        }
+        const std::size_t count = std::min(available, wanted);
+        if (count < wanted)
+            self->exhausted = true;
         std::memcpy(out, self->data.data() + self->position, count);
         self->position += count;
         return static_cast<int>(count);
@@ -46,32 +66,43 @@ int append_to_vector(GifFileType* gif, const GifByteType* bytes, int length)
     return length;
 }
 
-[[noreturn]] void throw_gif_error(int code)
+[[noreturn]] void throw_gif_error(int code, bool exhausted)
 {
-    if (code == D_GIF_ERR_READ_FAILED || code == D_GIF_ERR_EOF_TOO_SOON)
+    if (exhausted || code == D_GIF_ERR_READ_FAILED)
         throw ConversionError("truncated GIF data");
     const char* text = GifErrorString(code);
     throw ConversionError(std::string("damaged GIF data (") + (text != nullptr ? text : "unknown error") + ")");
 }
 
 struct GifDecoder {
+    MemoryReader reader;
     GifFileType* gif = nullptr;
-    explicit GifDecoder(MemoryReader& reader)
+    explicit GifDecoder(Bytes data) : reader{data}
     {
         int error = 0;
         gif = DGifOpen(&reader, MemoryReader::read, &error);
         if (gif == nullptr)
-            throw_gif_error(error);
+            throw_gif_error(error, reader.exhausted);
     }
     ~GifDecoder()
     {
         int error = 0;
         DGifCloseFile(gif, &error);
     }
+    GifDecoder(const GifDecoder&) = delete;
+    GifDecoder& operator=(const GifDecoder&) = delete;
     void check(int status) const
     {
         if (status != GIF_OK)
-            throw_gif_error(gif->Error);
+            throw_gif_error(gif->Error, reader.exhausted);
+    }
+    // giflib keeps a record of every frame read (with a copy of its colour
+    // map); nothing here needs them, and an animation of many frames would
+    // pile them up.
+    void forget_frames()
+    {
+        GifFreeSavedImages(gif);
+        gif->ImageCount = 0;
     }
 };
 
@@ -91,6 +122,8 @@ struct GifEncoder {
             EGifCloseFile(gif, &error);
         }
     }
+    GifEncoder(const GifEncoder&) = delete;
+    GifEncoder& operator=(const GifEncoder&) = delete;
     void check(int status) const
     {
         if (status != GIF_OK)
@@ -108,12 +141,9 @@ struct GifEncoder {
 
 using Canvas = std::vector<std::uint8_t>;  // RGBA
 
-struct FrameState {
-    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-    bool has_control = false;
-};
+const GraphicsControlBlock kNoControl{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
 
-void draw_frame(GifDecoder& decoder, Canvas& canvas, int canvas_width, int canvas_height, const FrameState& state)
+void draw_frame(GifDecoder& decoder, Canvas& canvas, Size canvas_size, const GraphicsControlBlock& control)
 {
     GifFileType* gif = decoder.gif;
     const GifImageDesc& desc = gif->Image;
@@ -123,14 +153,14 @@ void draw_frame(GifDecoder& decoder, Canvas& canvas, int canvas_width, int canva
     std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(desc.Width, 1)));
     const auto draw_line = [&](int row) {
         const int y = desc.Top + row;
-        if (y < 0 || y >= canvas_height)
+        if (y < 0 || y >= canvas_size.height)
             return;
         for (int i = 0; i < desc.Width; ++i) {
             const int x = desc.Left + i;
             const int index = line[i];
-            if (x < 0 || x >= canvas_width || index == state.control.TransparentColor || index >= colours->ColorCount)
+            if (x < 0 || x >= canvas_size.width || index == control.TransparentColor || index >= colours->ColorCount)
                 continue;
-            std::uint8_t* pixel = canvas.data() + (static_cast<std::size_t>(y) * canvas_width + x) * 4;
+            std::uint8_t* pixel = canvas.data() + (static_cast<std::size_t>(y) * canvas_size.width + x) * 4;
             pixel[0] = colours->Colors[index].Red;
             pixel[1] = colours->Colors[index].Green;
             pixel[2] = colours->Colors[index].Blue;
@@ -154,14 +184,23 @@ void draw_frame(GifDecoder& decoder, Canvas& canvas, int canvas_width, int canva
     }
 }
 
-void clear_rect(Canvas& canvas, int canvas_width, int canvas_height, const GifImageDesc& rect)
+void skip_frame_data(GifDecoder& decoder)
 {
-    const int x0 = std::clamp(rect.Left, 0, canvas_width);
-    const int x1 = std::clamp(rect.Left + rect.Width, 0, canvas_width);
-    const int y0 = std::clamp(rect.Top, 0, canvas_height);
-    const int y1 = std::clamp(rect.Top + rect.Height, 0, canvas_height);
+    int code_size = 0;
+    GifByteType* block = nullptr;
+    decoder.check(DGifGetCode(decoder.gif, &code_size, &block));
+    while (block != nullptr)
+        decoder.check(DGifGetCodeNext(decoder.gif, &block));
+}
+
+void clear_rect(Canvas& canvas, Size canvas_size, const GifImageDesc& rect)
+{
+    const int x0 = std::clamp(rect.Left, 0, canvas_size.width);
+    const int x1 = std::clamp(rect.Left + rect.Width, 0, canvas_size.width);
+    const int y0 = std::clamp(rect.Top, 0, canvas_size.height);
+    const int y1 = std::clamp(rect.Top + rect.Height, 0, canvas_size.height);
     for (int y = y0; y < y1; ++y)
-        std::fill_n(canvas.data() + (static_cast<std::size_t>(y) * canvas_width + x0) * 4, (x1 - x0) * 4, 0);
+        std::fill_n(canvas.data() + (static_cast<std::size_t>(y) * canvas_size.width + x0) * 4, (x1 - x0) * 4, 0);
 }
 
 // GIF has one fully transparent colour and no partial alpha.
@@ -177,32 +216,22 @@ void make_alpha_binary(std::vector<std::uint8_t>& rgba, bool& any_transparent)
     }
 }
 
-ShrunkFrame shrink_frame(const Canvas& canvas, Size source, Size target, int delay, bool& any_transparent)
-{
-    ShrunkFrame frame;
-    frame.rgba = resize_pixels(canvas.data(), source.width, source.height, target.width, target.height, 4, true);
-    make_alpha_binary(frame.rgba, any_transparent);
-    frame.delay = delay;
-    return frame;
-}
-
 // The palette's see-through entries all become its one transparent index.
-int merge_transparent_entries(PalettePictures& reduced)
+int merge_transparent_entries(const Palette& palette, std::vector<std::uint8_t>& indices)
 {
     int transparent_index = NO_TRANSPARENT_COLOR;
-    std::vector<std::uint8_t> see_through(reduced.palette.colors.size(), 0);
-    for (std::size_t i = 0; i < reduced.palette.colors.size(); ++i) {
-        if (reduced.palette.colors[i][3] < 128) {
+    std::vector<std::uint8_t> see_through(palette.colors.size(), 0);
+    for (std::size_t i = 0; i < palette.colors.size(); ++i) {
+        if (palette.colors[i][3] < 128) {
             if (transparent_index == NO_TRANSPARENT_COLOR)
                 transparent_index = static_cast<int>(i);
             see_through[i] = 1;
         }
     }
     if (transparent_index != NO_TRANSPARENT_COLOR) {
-        for (auto& indices : reduced.indices)
-            for (auto& index : indices)
-                if (see_through[index])
-                    index = static_cast<std::uint8_t>(transparent_index);
+        for (auto& index : indices)
+            if (see_through[index])
+                index = static_cast<std::uint8_t>(transparent_index);
     }
     return transparent_index;
 }
@@ -235,110 +264,242 @@ std::optional<int> read_loop_count(GifDecoder& decoder, int code, GifByteType* b
     }
 }
 
-std::vector<std::uint8_t> encode(const std::vector<ShrunkFrame>& frames, Size target, std::optional<int> loops,
-                                 bool any_transparent)
-{
-    std::vector<const std::uint8_t*> pictures;
-    for (const ShrunkFrame& frame : frames)
-        pictures.push_back(frame.rgba.data());
-    PalettePictures reduced = quantize_rgba(pictures, target.width, target.height, 256);
-    const int transparent_index = merge_transparent_entries(reduced);
+// What the frame headers tell, read without decoding any pixels.
+struct GifOutline {
+    Size screen;
+    std::uint64_t frames = 0;
+    bool keeps_previous = false;  // some frame is disposed by restoring what was under it
+    int widest_frame = 0;
+    std::optional<int> loops;
+};
 
-    std::vector<std::uint8_t> bytes;
-    GifEncoder encoder(bytes);
-    GifFileType* gif = encoder.gif;
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* map = make_colour_map(reduced.palette);
-    const int status = EGifPutScreenDesc(gif, target.width, target.height, 8, 0, map);
-    GifFreeMapObject(map);
-    encoder.check(status);
-    if (loops) {
-        const GifByteType name[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-        const GifByteType count[] = {1, static_cast<GifByteType>(*loops & 0xFF),
-                                     static_cast<GifByteType>((*loops >> 8) & 0xFF)};
-        encoder.check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE));
-        encoder.check(EGifPutExtensionBlock(gif, sizeof name, name));
-        encoder.check(EGifPutExtensionBlock(gif, sizeof count, count));
-        encoder.check(EGifPutExtensionTrailer(gif));
+// Walks the records of the file. `on_frame(decoder, control)` is called
+// after each image descriptor and must consume the frame's data. A file that
+// ends after complete frames, without its trailer, ends there.
+template <typename OnFrame>
+GifOutline walk_gif(Bytes data, const Limits& limits, OnFrame&& on_frame)
+{
+    GifDecoder decoder(data);
+    GifFileType* gif = decoder.gif;
+    GifOutline outline;
+    outline.screen = {gif->SWidth, gif->SHeight};
+    check_frame_size(static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
+                     static_cast<std::uint64_t>(std::max(gif->SHeight, 0)), limits);
+    const std::uint64_t screen_pixels = static_cast<std::uint64_t>(gif->SWidth) * gif->SHeight;
+    std::uint64_t decoded_pixels = 0;
+    GraphicsControlBlock control = kNoControl;
+    const auto ended_after_frames = [&] { return decoder.reader.exhausted && outline.frames > 0; };
+
+    while (true) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) != GIF_OK) {
+            if (ended_after_frames())
+                break;
+            decoder.check(GIF_ERROR);
+        }
+        if (type == TERMINATE_RECORD_TYPE)
+            break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            try {
+                int code = 0;
+                GifByteType* block = nullptr;
+                decoder.check(DGifGetExtension(gif, &code, &block));
+                if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4)
+                    decoder.check(DGifExtensionToGCB(block[0], block + 1, &control));
+                const std::optional<int> found = read_loop_count(decoder, code, block);
+                if (found)
+                    outline.loops = found;
+            } catch (const ConversionError&) {
+                if (ended_after_frames())
+                    break;
+                throw;
+            }
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            decoder.check(DGifGetImageDesc(gif));
+            check_frame_count(++outline.frames, limits);
+            // A frame is decoded whole even where it lies off the screen,
+            // so it counts with its own size when that is the larger.
+            const GifImageDesc& desc = gif->Image;
+            const std::uint64_t frame_pixels = static_cast<std::uint64_t>(desc.Width) * desc.Height;
+            if (frame_pixels > 0)
+                check_frame_size(desc.Width, desc.Height, limits);
+            decoded_pixels += std::max(screen_pixels, frame_pixels);
+            if (decoded_pixels > limits.max_total_pixels)
+                throw ConversionError("picture too large: the animation has more than " +
+                                      std::to_string(limits.max_total_pixels) + " pixels in all");
+            outline.keeps_previous = outline.keeps_previous || control.DisposalMode == DISPOSE_PREVIOUS;
+            outline.widest_frame = std::max(outline.widest_frame, desc.Width);
+            on_frame(decoder, control);
+            decoder.forget_frames();
+            control = kNoControl;
+        }
     }
-    for (std::size_t f = 0; f < frames.size(); ++f) {
+    if (outline.frames == 0)
+        throw ConversionError("damaged GIF data (no frames)");
+    return outline;
+}
+
+// Decodes every frame onto the canvas and hands each to `on_canvas(canvas,
+// delay)` as a viewer would show it.
+template <typename OnCanvas>
+void composite_gif(Bytes data, const Limits& limits, Size screen, OnCanvas&& on_canvas)
+{
+    Canvas canvas(static_cast<std::size_t>(screen.width) * screen.height * 4, 0);
+    Canvas before_frame;
+    std::optional<GifImageDesc> previous_rect;
+    int previous_disposal = DISPOSAL_UNSPECIFIED;
+    walk_gif(data, limits, [&](GifDecoder& decoder, const GraphicsControlBlock& control) {
+        if (previous_rect && previous_disposal == DISPOSE_BACKGROUND)
+            clear_rect(canvas, screen, *previous_rect);
+        else if (previous_rect && previous_disposal == DISPOSE_PREVIOUS && !before_frame.empty())
+            canvas = before_frame;
+        if (control.DisposalMode == DISPOSE_PREVIOUS)
+            before_frame = canvas;
+        draw_frame(decoder, canvas, screen, control);
+        on_canvas(static_cast<const Canvas&>(canvas), control.DelayTime);
+        previous_rect = decoder.gif->Image;
+        previous_disposal = control.DisposalMode;
+    });
+}
+
+// Writes shrunk frames as they come. The file's colour map is the palette
+// the first frame was mapped with; a frame mapped with a refined one carries
+// its own.
+class ShrunkGifWriter {
+public:
+    ShrunkGifWriter(Size target, std::optional<int> loops, bool any_transparent, SharedPalette& palette)
+        : encoder_(bytes_), target_(target), loops_(loops), any_transparent_(any_transparent), palette_(palette)
+    {
+    }
+
+    void add(const std::uint8_t* rgba, int delay)
+    {
+        const Palette& palette = palette_.map(rgba, target_.width, target_.height, indices_);
+        const int transparent_index = merge_transparent_entries(palette, indices_);
+        GifFileType* gif = encoder_.gif;
+        if (!started_) {
+            start(palette);
+            screen_palette_ = palette;
+        }
         // Full frames: with transparency each must replace the one before.
-        GraphicsControlBlock control{any_transparent ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT, false, frames[f].delay,
+        GraphicsControlBlock control{any_transparent_ ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT, false, delay,
                                      transparent_index};
         GifByteType extension[4];
         const std::size_t length = EGifGCBToExtension(&control, extension);
-        encoder.check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
-        encoder.check(EGifPutImageDesc(gif, 0, 0, target.width, target.height, false, nullptr));
-        for (int y = 0; y < target.height; ++y)
-            encoder.check(EGifPutLine(
-                gif, reduced.indices[f].data() + static_cast<std::size_t>(y) * target.width, target.width));
+        encoder_.check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+        ColorMapObject* map = palette.colors == screen_palette_.colors ? nullptr : make_colour_map(palette);
+        const int status = EGifPutImageDesc(gif, 0, 0, target_.width, target_.height, false, map);
+        if (map != nullptr)
+            GifFreeMapObject(map);
+        encoder_.check(status);
+        for (int y = 0; y < target_.height; ++y)
+            encoder_.check(
+                EGifPutLine(gif, indices_.data() + static_cast<std::size_t>(y) * target_.width, target_.width));
     }
-    encoder.close();
-    return bytes;
+
+    std::vector<std::uint8_t> finish()
+    {
+        encoder_.close();
+        return std::move(bytes_);
+    }
+
+private:
+    void start(const Palette& palette)
+    {
+        started_ = true;
+        GifFileType* gif = encoder_.gif;
+        EGifSetGifVersion(gif, true);
+        ColorMapObject* map = make_colour_map(palette);
+        const int status = EGifPutScreenDesc(gif, target_.width, target_.height, 8, 0, map);
+        GifFreeMapObject(map);
+        encoder_.check(status);
+        if (loops_) {
+            const GifByteType name[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+            const GifByteType count[] = {1, static_cast<GifByteType>(*loops_ & 0xFF),
+                                         static_cast<GifByteType>((*loops_ >> 8) & 0xFF)};
+            encoder_.check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE));
+            encoder_.check(EGifPutExtensionBlock(gif, sizeof name, name));
+            encoder_.check(EGifPutExtensionBlock(gif, sizeof count, count));
+            encoder_.check(EGifPutExtensionTrailer(gif));
+        }
+    }
+
+    std::vector<std::uint8_t> bytes_;
+    GifEncoder encoder_;
+    Size target_;
+    std::optional<int> loops_;
+    bool any_transparent_;
+    SharedPalette& palette_;
+    Palette screen_palette_;
+    std::vector<std::uint8_t> indices_;
+    bool started_ = false;
+};
+
+// Memory the conversion holds at its peak: the canvas (twice when frames
+// restore what was under them) and, per shrunk frame, its pixels, its
+// indices and the quantizer's work (dither maps, and a float copy that it
+// keeps to a bounded window on big pictures).
+std::uint64_t memory_need(const GifOutline& outline, Size target, bool resize)
+{
+    const std::uint64_t screen_pixels = static_cast<std::uint64_t>(outline.screen.width) * outline.screen.height;
+    std::uint64_t need = screen_pixels * 4 * (outline.keeps_previous ? 2 : 1) + outline.widest_frame;
+    if (resize) {
+        const std::uint64_t target_pixels = static_cast<std::uint64_t>(target.width) * target.height;
+        constexpr std::uint64_t quantizer_float_window = std::uint64_t{64} << 20;
+        need += target_pixels * 8 + std::min(target_pixels * 16, quantizer_float_window) + kKeptFramesBudget;
+    }
+    return need;
 }
 
 }  // namespace
 
 ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits)
 {
-    MemoryReader reader{data};
-    GifDecoder decoder(reader);
-    GifFileType* gif = decoder.gif;
-    check_frame_size(static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
-                     static_cast<std::uint64_t>(std::max(gif->SHeight, 0)), limits);
-    const Size source{gif->SWidth, gif->SHeight};
+    // Headers first: sizes, frame count and memory are all refused before
+    // any pixel is decoded.
+    const GifOutline outline = walk_gif(data, limits, [](GifDecoder& decoder, const GraphicsControlBlock&) {
+        skip_frame_data(decoder);
+    });
+    const Size source = outline.screen;
     const Size target = scaled_size(source, percents);
     const bool resize = !(target == source);
-    const std::uint64_t canvas_pixels = static_cast<std::uint64_t>(source.width) * source.height;
+    check_memory_need(memory_need(outline, target, resize), limits);
 
-    Canvas canvas(canvas_pixels * 4, 0);
-    Canvas before_frame;
-    std::optional<int> loops;
-    std::vector<ShrunkFrame> frames;
-    FrameState next;
-    std::optional<GifImageDesc> previous_rect;
-    int previous_disposal = DISPOSAL_UNSPECIFIED;
-    std::uint64_t decoded_pixels = 0;
-    bool any_transparent = false;
-
-    for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != TERMINATE_RECORD_TYPE;) {
-        decoder.check(DGifGetRecordType(gif, &type));
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            decoder.check(DGifGetExtension(gif, &code, &block));
-            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
-                decoder.check(DGifExtensionToGCB(block[0], block + 1, &next.control));
-                next.has_control = true;
-            }
-            const std::optional<int> found = read_loop_count(decoder, code, block);
-            if (found)
-                loops = found;
-        } else if (type == IMAGE_DESC_RECORD_TYPE) {
-            decoder.check(DGifGetImageDesc(gif));
-            decoded_pixels += canvas_pixels;
-            if (decoded_pixels > limits.max_total_pixels)
-                throw ConversionError("picture too large: the animation has more than " +
-                                      std::to_string(limits.max_total_pixels) + " pixels in all");
-            if (previous_rect && previous_disposal == DISPOSE_BACKGROUND)
-                clear_rect(canvas, source.width, source.height, *previous_rect);
-            else if (previous_rect && previous_disposal == DISPOSE_PREVIOUS && !before_frame.empty())
-                canvas = before_frame;
-            if (next.control.DisposalMode == DISPOSE_PREVIOUS)
-                before_frame = canvas;
-            draw_frame(decoder, canvas, source.width, source.height, next);
-            if (resize)
-                frames.push_back(shrink_frame(canvas, source, target, next.control.DelayTime, any_transparent));
-            previous_rect = gif->Image;
-            previous_disposal = next.control.DisposalMode;
-            next = FrameState{};
-        }
-    }
-    if (gif->ImageCount == 0)
-        throw ConversionError("damaged GIF data (no frames)");
-    if (!resize)
+    if (!resize) {
+        composite_gif(data, limits, source, [](const Canvas&, int) {});
         return {.unchanged = true, .bytes = {}};
-    return {.unchanged = false, .bytes = encode(frames, target, loops, any_transparent)};
+    }
+
+    const std::uint64_t frame_bytes = static_cast<std::uint64_t>(target.width) * target.height * 4;
+    const bool keep_frames = frame_bytes * outline.frames <= kKeptFramesBudget;
+    const auto shrink = [&](const Canvas& canvas, bool& any_transparent) {
+        std::vector<std::uint8_t> rgba = resize_pixels(canvas.data(), source.width, source.height, target.width,
+                                                       target.height, 4, true);
+        make_alpha_binary(rgba, any_transparent);
+        return rgba;
+    };
+
+    SharedPalette palette(256);
+    std::vector<ShrunkFrame> kept;
+    bool any_transparent = false;
+    composite_gif(data, limits, source, [&](const Canvas& canvas, int delay) {
+        std::vector<std::uint8_t> rgba = shrink(canvas, any_transparent);
+        palette.add(rgba.data(), target.width, target.height);
+        if (keep_frames)
+            kept.push_back({std::move(rgba), delay});
+    });
+
+    ShrunkGifWriter writer(target, outline.loops, any_transparent, palette);
+    if (keep_frames) {
+        for (const ShrunkFrame& frame : kept)
+            writer.add(frame.rgba.data(), frame.delay);
+    } else {
+        bool unused = false;
+        composite_gif(data, limits, source, [&](const Canvas& canvas, int delay) {
+            writer.add(shrink(canvas, unused).data(), delay);
+        });
+    }
+    return {.unchanged = false, .bytes = writer.finish()};
 }
 
 }  // namespace pictograve::convert
