@@ -2,7 +2,7 @@
 
 #include "conversion_error.h"
 #include "palette_quantizer.h"
-#include "resizer.h"
+#include "region_shrinker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,17 +16,26 @@ namespace pictograve::convert {
 
 namespace {
 
-// Every frame is drawn onto a full canvas the way a viewer shows it, shrunk
-// whole and written back as a full frame, so sub-rectangles, disposal modes
-// and transparency survive the resampling without seams. Frames are shrunk
-// one at a time and never all held: a first pass builds the shared palette,
-// a second decodes again and writes, unless the shrunk frames were small
-// enough to keep from the first.
-constexpr std::uint64_t kKeptFramesBudget = std::uint64_t{64} << 20;
+// Frames are drawn onto a canvas the way a viewer shows them. Only what
+// changed is shrunk again and written: each output frame covers the part of
+// the thumbnail that its source frame (and the disposal of the one before)
+// touched, so a small frame on a big screen costs what the frame costs, and
+// sub-rectangles, disposal modes and transparency survive the resampling
+// without seams. The canvas covers only the part of the screen some frame
+// draws on: the rest stays transparent throughout. Frames are shrunk one at
+// a time and never all held: a first pass builds the shared palette, a
+// second decodes again and writes, unless the output frames were small
+// enough to keep from the first: a sixteenth of the memory ceiling.
+std::uint64_t kept_frames_budget(const Limits& limits)
+{
+    return limits.max_memory_bytes / 16;
+}
 
-struct ShrunkFrame {
-    std::vector<std::uint8_t> rgba;
-    int delay = 0;  // hundredths of a second
+struct OutputFrame {
+    Rect rect;                      // in the thumbnail
+    std::vector<std::uint8_t> rgba;  // over rect
+    int delay = 0;                  // hundredths of a second
+    int disposal = DISPOSE_DO_NOT;
 };
 
 // Hands the file to giflib. Once the data runs out it answers one single
@@ -143,7 +152,14 @@ using Canvas = std::vector<std::uint8_t>;  // RGBA
 
 const GraphicsControlBlock kNoControl{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
 
-void draw_frame(GifDecoder& decoder, Canvas& canvas, Size canvas_size, const GraphicsControlBlock& control)
+Rect frame_rect(const GifImageDesc& desc)
+{
+    return {desc.Left, desc.Top, desc.Width, desc.Height};
+}
+
+// The canvas holds the screen over `area`, which every frame's visible part
+// lies in.
+void draw_frame(GifDecoder& decoder, Canvas& canvas, const Rect& area, const GraphicsControlBlock& control)
 {
     GifFileType* gif = decoder.gif;
     const GifImageDesc& desc = gif->Image;
@@ -153,14 +169,16 @@ void draw_frame(GifDecoder& decoder, Canvas& canvas, Size canvas_size, const Gra
     std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(desc.Width, 1)));
     const auto draw_line = [&](int row) {
         const int y = desc.Top + row;
-        if (y < 0 || y >= canvas_size.height)
+        if (y < area.top || y >= area.bottom())
             return;
         for (int i = 0; i < desc.Width; ++i) {
             const int x = desc.Left + i;
             const int index = line[i];
-            if (x < 0 || x >= canvas_size.width || index == control.TransparentColor || index >= colours->ColorCount)
+            if (x < area.left || x >= area.right() || index == control.TransparentColor ||
+                index >= colours->ColorCount)
                 continue;
-            std::uint8_t* pixel = canvas.data() + (static_cast<std::size_t>(y) * canvas_size.width + x) * 4;
+            std::uint8_t* pixel =
+                canvas.data() + (static_cast<std::size_t>(y - area.top) * area.width + (x - area.left)) * 4;
             pixel[0] = colours->Colors[index].Red;
             pixel[1] = colours->Colors[index].Green;
             pixel[2] = colours->Colors[index].Blue;
@@ -193,23 +211,21 @@ void skip_frame_data(GifDecoder& decoder)
         decoder.check(DGifGetCodeNext(decoder.gif, &block));
 }
 
-void clear_rect(Canvas& canvas, Size canvas_size, const GifImageDesc& rect)
+void clear_rect(Canvas& canvas, const Rect& area, const Rect& rect)
 {
-    const int x0 = std::clamp(rect.Left, 0, canvas_size.width);
-    const int x1 = std::clamp(rect.Left + rect.Width, 0, canvas_size.width);
-    const int y0 = std::clamp(rect.Top, 0, canvas_size.height);
-    const int y1 = std::clamp(rect.Top + rect.Height, 0, canvas_size.height);
-    for (int y = y0; y < y1; ++y)
-        std::fill_n(canvas.data() + (static_cast<std::size_t>(y) * canvas_size.width + x0) * 4, (x1 - x0) * 4, 0);
+    const Rect inside = intersection(rect, area);
+    for (int y = inside.top; y < inside.bottom(); ++y)
+        std::fill_n(canvas.data() +
+                        (static_cast<std::size_t>(y - area.top) * area.width + (inside.left - area.left)) * 4,
+                    static_cast<std::size_t>(inside.width) * 4, 0);
 }
 
 // GIF has one fully transparent colour and no partial alpha.
-void make_alpha_binary(std::vector<std::uint8_t>& rgba, bool& any_transparent)
+void make_alpha_binary(std::vector<std::uint8_t>& rgba)
 {
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         if (rgba[i + 3] < 128) {
             std::fill_n(rgba.data() + i, 4, 0);
-            any_transparent = true;
         } else {
             rgba[i + 3] = 255;
         }
@@ -270,6 +286,7 @@ struct GifOutline {
     std::uint64_t frames = 0;
     bool keeps_previous = false;  // some frame is disposed by restoring what was under it
     int widest_frame = 0;
+    Rect drawn;  // the part of the screen some frame covers
     std::optional<int> loops;
 };
 
@@ -329,6 +346,8 @@ GifOutline walk_gif(Bytes data, const Limits& limits, OnFrame&& on_frame)
                                       std::to_string(limits.max_total_pixels) + " pixels in all");
             outline.keeps_previous = outline.keeps_previous || control.DisposalMode == DISPOSE_PREVIOUS;
             outline.widest_frame = std::max(outline.widest_frame, desc.Width);
+            outline.drawn = bounding_box(
+                outline.drawn, intersection(frame_rect(desc), {0, 0, outline.screen.width, outline.screen.height}));
             on_frame(decoder, control);
             decoder.forget_frames();
             control = kNoControl;
@@ -339,62 +358,167 @@ GifOutline walk_gif(Bytes data, const Limits& limits, OnFrame&& on_frame)
     return outline;
 }
 
-// Decodes every frame onto the canvas and hands each to `on_canvas(canvas,
-// delay)` as a viewer would show it.
-template <typename OnCanvas>
-void composite_gif(Bytes data, const Limits& limits, Size screen, OnCanvas&& on_canvas)
+// The canvas area: where frames draw, or one corner pixel when none does.
+Rect canvas_area(const GifOutline& outline)
 {
-    Canvas canvas(static_cast<std::size_t>(screen.width) * screen.height * 4, 0);
+    return outline.drawn.empty() ? Rect{0, 0, 1, 1} : outline.drawn;
+}
+
+// Decodes every frame onto the canvas and hands each to `on_canvas(canvas,
+// changed, delay)` as a viewer would show it, with the part of the screen
+// that may differ from the frame before.
+template <typename OnCanvas>
+void composite_gif(Bytes data, const Limits& limits, const Rect& area, OnCanvas&& on_canvas)
+{
+    Canvas canvas(static_cast<std::size_t>(area.pixels()) * 4, 0);
     Canvas before_frame;
-    std::optional<GifImageDesc> previous_rect;
+    std::optional<Rect> previous_rect;
     int previous_disposal = DISPOSAL_UNSPECIFIED;
     walk_gif(data, limits, [&](GifDecoder& decoder, const GraphicsControlBlock& control) {
-        if (previous_rect && previous_disposal == DISPOSE_BACKGROUND)
-            clear_rect(canvas, screen, *previous_rect);
-        else if (previous_rect && previous_disposal == DISPOSE_PREVIOUS && !before_frame.empty())
+        const Rect rect = frame_rect(decoder.gif->Image);
+        Rect changed = rect;
+        if (previous_rect && previous_disposal == DISPOSE_BACKGROUND) {
+            clear_rect(canvas, area, *previous_rect);
+            changed = bounding_box(changed, *previous_rect);
+        } else if (previous_rect && previous_disposal == DISPOSE_PREVIOUS && !before_frame.empty()) {
             canvas = before_frame;
+            changed = bounding_box(changed, *previous_rect);
+        }
         if (control.DisposalMode == DISPOSE_PREVIOUS)
             before_frame = canvas;
-        draw_frame(decoder, canvas, screen, control);
-        on_canvas(static_cast<const Canvas&>(canvas), control.DelayTime);
-        previous_rect = decoder.gif->Image;
+        draw_frame(decoder, canvas, area, control);
+        on_canvas(static_cast<const Canvas&>(canvas), intersection(changed, area), control.DelayTime);
+        previous_rect = rect;
         previous_disposal = control.DisposalMode;
     });
 }
+
+// Turns shown canvases into output frames over what changed in the
+// thumbnail. It keeps the thumbnail as last shown, and holds each frame back
+// until the next is known: when the next makes shown pixels transparent,
+// which a GIF frame cannot do by drawing, the held frame is widened over
+// them and cleared after it is shown, and the next frame draws what it
+// cleared.
+class OutputFrameMaker {
+public:
+    OutputFrameMaker(Size source, Size target, const Rect& area)
+        : shrinker_(source, target, ResampleFilter::Lanczos3),
+          area_(area),
+          target_area_(shrinker_.affected(area)),
+          shown_(static_cast<std::size_t>(target_area_.pixels()) * 4, 0)
+    {
+    }
+
+    template <typename Emit>
+    void add(const Canvas& canvas, const Rect& changed, int delay, Emit&& emit)
+    {
+        const Rect dirty = intersection(shrinker_.affected(changed), target_area_);
+        std::vector<std::uint8_t> fresh(static_cast<std::size_t>(dirty.pixels()) * 4);
+        if (!dirty.empty()) {
+            shrinker_.shrink(canvas.data(), area_, dirty, fresh.data());
+            make_alpha_binary(fresh);
+        }
+        Rect cleared;
+        if (has_pending_) {
+            const Rect vanishing = vanishing_pixels(dirty, fresh);
+            if (!vanishing.empty()) {
+                pending_.disposal = DISPOSE_BACKGROUND;
+                pending_.rect = bounding_box(pending_.rect, vanishing);
+                cleared = pending_.rect;
+            }
+            emit_pending(emit);
+        }
+        for (int y = 0; y < dirty.height; ++y)
+            std::copy_n(fresh.data() + static_cast<std::size_t>(y) * dirty.width * 4,
+                        static_cast<std::size_t>(dirty.width) * 4, shown_pixel(dirty.left, dirty.top + y));
+        Rect rect = bounding_box(dirty, cleared);
+        if (rect.empty())
+            rect = {target_area_.left, target_area_.top, 1, 1};  // a frame that changes nothing still keeps its delay
+        pending_ = OutputFrame{rect, {}, delay, DISPOSE_DO_NOT};
+        has_pending_ = true;
+    }
+
+    template <typename Emit>
+    void finish(Emit&& emit)
+    {
+        if (has_pending_)
+            emit_pending(emit);
+    }
+
+    const Rect& target_area() const { return target_area_; }
+
+private:
+    std::uint8_t* shown_pixel(int x, int y)
+    {
+        return shown_.data() +
+               (static_cast<std::size_t>(y - target_area_.top) * target_area_.width + (x - target_area_.left)) * 4;
+    }
+
+    Rect vanishing_pixels(const Rect& dirty, const std::vector<std::uint8_t>& fresh)
+    {
+        Rect found;
+        for (int y = 0; y < dirty.height; ++y) {
+            const std::uint8_t* before = shown_pixel(dirty.left, dirty.top + y);
+            const std::uint8_t* after = fresh.data() + static_cast<std::size_t>(y) * dirty.width * 4;
+            for (int x = 0; x < dirty.width; ++x)
+                if (before[x * 4 + 3] != 0 && after[x * 4 + 3] == 0)
+                    found = bounding_box(found, {dirty.left + x, dirty.top + y, 1, 1});
+        }
+        return found;
+    }
+
+    template <typename Emit>
+    void emit_pending(Emit&& emit)
+    {
+        OutputFrame& frame = pending_;
+        const std::size_t row_bytes = static_cast<std::size_t>(frame.rect.width) * 4;
+        frame.rgba.resize(row_bytes * frame.rect.height);
+        for (int y = 0; y < frame.rect.height; ++y)
+            std::copy_n(shown_pixel(frame.rect.left, frame.rect.top + y), row_bytes,
+                        frame.rgba.data() + row_bytes * y);
+        has_pending_ = false;
+        emit(std::move(frame));
+    }
+
+    RegionShrinker shrinker_;
+    Rect area_;
+    Rect target_area_;
+    std::vector<std::uint8_t> shown_;  // RGBA over target_area_
+    OutputFrame pending_;
+    bool has_pending_ = false;
+};
 
 // Writes shrunk frames as they come. The file's colour map is the palette
 // the first frame was mapped with; a frame mapped with a refined one carries
 // its own.
 class ShrunkGifWriter {
 public:
-    ShrunkGifWriter(Size target, std::optional<int> loops, bool any_transparent, SharedPalette& palette)
-        : encoder_(bytes_), target_(target), loops_(loops), any_transparent_(any_transparent), palette_(palette)
+    ShrunkGifWriter(Size target, std::optional<int> loops, SharedPalette& palette)
+        : encoder_(bytes_), target_(target), loops_(loops), palette_(palette)
     {
     }
 
-    void add(const std::uint8_t* rgba, int delay)
+    void add(const OutputFrame& frame)
     {
-        const Palette& palette = palette_.map(rgba, target_.width, target_.height, indices_);
+        const Rect& rect = frame.rect;
+        const Palette& palette = palette_.map(frame.rgba.data(), rect.width, rect.height, indices_);
         const int transparent_index = merge_transparent_entries(palette, indices_);
         GifFileType* gif = encoder_.gif;
         if (!started_) {
             start(palette);
             screen_palette_ = palette;
         }
-        // Full frames: with transparency each must replace the one before.
-        GraphicsControlBlock control{any_transparent_ ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT, false, delay,
-                                     transparent_index};
+        GraphicsControlBlock control{frame.disposal, false, frame.delay, transparent_index};
         GifByteType extension[4];
         const std::size_t length = EGifGCBToExtension(&control, extension);
         encoder_.check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
         ColorMapObject* map = palette.colors == screen_palette_.colors ? nullptr : make_colour_map(palette);
-        const int status = EGifPutImageDesc(gif, 0, 0, target_.width, target_.height, false, map);
+        const int status = EGifPutImageDesc(gif, rect.left, rect.top, rect.width, rect.height, false, map);
         if (map != nullptr)
             GifFreeMapObject(map);
         encoder_.check(status);
-        for (int y = 0; y < target_.height; ++y)
-            encoder_.check(
-                EGifPutLine(gif, indices_.data() + static_cast<std::size_t>(y) * target_.width, target_.width));
+        for (int y = 0; y < rect.height; ++y)
+            encoder_.check(EGifPutLine(gif, indices_.data() + static_cast<std::size_t>(y) * rect.width, rect.width));
     }
 
     std::vector<std::uint8_t> finish()
@@ -428,7 +552,6 @@ private:
     GifEncoder encoder_;
     Size target_;
     std::optional<int> loops_;
-    bool any_transparent_;
     SharedPalette& palette_;
     Palette screen_palette_;
     std::vector<std::uint8_t> indices_;
@@ -436,17 +559,17 @@ private:
 };
 
 // Memory the conversion holds at its peak: the canvas (twice when frames
-// restore what was under them) and, per shrunk frame, its pixels, its
-// indices and the quantizer's work (dither maps, and a float copy that it
-// keeps to a bounded window on big pictures).
-std::uint64_t memory_need(const GifOutline& outline, Size target, bool resize)
+// restore what was under them), the thumbnail as shown and, per output
+// frame, its pixels twice, its indices and the quantizer's work (dither
+// maps, and a float copy that it keeps to a bounded window on big pictures).
+std::uint64_t memory_need(const GifOutline& outline, const Rect& area, const Rect& target_area, bool resize,
+                          const Limits& limits)
 {
-    const std::uint64_t screen_pixels = static_cast<std::uint64_t>(outline.screen.width) * outline.screen.height;
-    std::uint64_t need = screen_pixels * 4 * (outline.keeps_previous ? 2 : 1) + outline.widest_frame;
+    std::uint64_t need = area.pixels() * 4 * (outline.keeps_previous ? 2 : 1) + outline.widest_frame;
     if (resize) {
-        const std::uint64_t target_pixels = static_cast<std::uint64_t>(target.width) * target.height;
+        const std::uint64_t target_pixels = target_area.pixels();
         constexpr std::uint64_t quantizer_float_window = std::uint64_t{64} << 20;
-        need += target_pixels * 8 + std::min(target_pixels * 16, quantizer_float_window) + kKeptFramesBudget;
+        need += target_pixels * 16 + std::min(target_pixels * 16, quantizer_float_window) + kept_frames_budget(limits);
     }
     return need;
 }
@@ -463,41 +586,44 @@ ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits
     const Size source = outline.screen;
     const Size target = scaled_size(source, percents);
     const bool resize = !(target == source);
-    check_memory_need(memory_need(outline, target, resize), limits);
-
+    const Rect area = canvas_area(outline);
     if (!resize) {
-        composite_gif(data, limits, source, [](const Canvas&, int) {});
+        check_memory_need(memory_need(outline, area, {}, false, limits), limits);
+        composite_gif(data, limits, area, [](const Canvas&, const Rect&, int) {});
         return {.unchanged = true, .bytes = {}};
     }
+    const Rect target_area = RegionShrinker(source, target, ResampleFilter::Lanczos3).affected(area);
+    check_memory_need(memory_need(outline, area, target_area, true, limits), limits);
 
-    const std::uint64_t frame_bytes = static_cast<std::uint64_t>(target.width) * target.height * 4;
-    const bool keep_frames = frame_bytes * outline.frames <= kKeptFramesBudget;
-    const auto shrink = [&](const Canvas& canvas, bool& any_transparent) {
-        std::vector<std::uint8_t> rgba = resize_pixels(canvas.data(), source.width, source.height, target.width,
-                                                       target.height, 4, true);
-        make_alpha_binary(rgba, any_transparent);
-        return rgba;
+    const auto make_frames = [&](auto&& emit) {
+        OutputFrameMaker maker(source, target, area);
+        composite_gif(data, limits, area, [&](const Canvas& canvas, const Rect& changed, int delay) {
+            maker.add(canvas, changed, delay, emit);
+        });
+        maker.finish(emit);
     };
 
     SharedPalette palette(256);
-    std::vector<ShrunkFrame> kept;
-    bool any_transparent = false;
-    composite_gif(data, limits, source, [&](const Canvas& canvas, int delay) {
-        std::vector<std::uint8_t> rgba = shrink(canvas, any_transparent);
-        palette.add(rgba.data(), target.width, target.height);
-        if (keep_frames)
-            kept.push_back({std::move(rgba), delay});
+    std::vector<OutputFrame> kept;
+    std::uint64_t kept_bytes = 0;
+    bool all_kept = true;
+    make_frames([&](OutputFrame&& frame) {
+        palette.add(frame.rgba.data(), frame.rect.width, frame.rect.height);
+        kept_bytes += frame.rgba.size();
+        if (all_kept && kept_bytes <= kept_frames_budget(limits)) {
+            kept.push_back(std::move(frame));
+        } else {
+            all_kept = false;
+            kept.clear();
+        }
     });
 
-    ShrunkGifWriter writer(target, outline.loops, any_transparent, palette);
-    if (keep_frames) {
-        for (const ShrunkFrame& frame : kept)
-            writer.add(frame.rgba.data(), frame.delay);
+    ShrunkGifWriter writer(target, outline.loops, palette);
+    if (all_kept) {
+        for (const OutputFrame& frame : kept)
+            writer.add(frame);
     } else {
-        bool unused = false;
-        composite_gif(data, limits, source, [&](const Canvas& canvas, int delay) {
-            writer.add(shrink(canvas, unused).data(), delay);
-        });
+        make_frames([&](OutputFrame&& frame) { writer.add(frame); });
     }
     return {.unchanged = false, .bytes = writer.finish()};
 }

@@ -1,0 +1,257 @@
+// GIF and WebP pictures as they come from the wild: files that end early,
+// frames much smaller or larger than their screen, and headers promising
+// more than may be spent on them.
+#include "conversion_error.h"
+#include "converter_process.h"
+#include "gif_webp_wild_fixtures.h"
+#include "resizer.h"
+#include "shrink.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pictograve::convert::testing {
+namespace {
+
+std::vector<std::uint8_t> shrunk(const ByteVector& bytes, int percent, const Limits& limits = {})
+{
+    const ShrinkResult result = shrink_picture(bytes, {percent, percent}, limits);
+    EXPECT_FALSE(result.unchanged);
+    return result.bytes;
+}
+
+std::string refusal(const ByteVector& bytes, int percent, const Limits& limits = {})
+{
+    try {
+        shrink_picture(bytes, {percent, percent}, limits);
+    } catch (const ConversionError& error) {
+        return error.what();
+    }
+    return "(converted)";
+}
+
+// Each shown frame of `output` looks like the matching shown frame of
+// `source` shrunk whole: the same pixels are see-through, and the others
+// have nearly the same colour (the palette allows a little).
+void expect_shows_like(const ShownGif& source, const ShownGif& output)
+{
+    ASSERT_EQ(output.frames.size(), source.frames.size());
+    EXPECT_EQ(output.delays, source.delays);
+    for (std::size_t f = 0; f < source.frames.size(); ++f) {
+        const std::vector<std::uint8_t> expected =
+            resize_pixels(source.frames[f].data(), source.width, source.height, output.width, output.height, 4, true);
+        int wrong = 0;
+        for (std::size_t i = 0; i < expected.size(); i += 4) {
+            const std::uint8_t* want = expected.data() + i;
+            const std::uint8_t* got = output.frames[f].data() + i;
+            if (want[3] < 96) {
+                wrong += got[3] != 0;
+            } else if (want[3] > 160) {
+                bool close = got[3] == 255;
+                for (int c = 0; c < 3; ++c)
+                    close = close && std::abs(want[c] - got[c]) <= 48;
+                wrong += !close;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "frame " << f;
+    }
+}
+
+// The byte where the first frame's LZW data starts.
+std::size_t first_frame_data(const ByteVector& gif)
+{
+    std::size_t at = 13 + ((gif[10] & 0x80) ? 3u << ((gif[10] & 7) + 1) : 0u);
+    while (gif.at(at) == 0x21) {
+        at += 2;
+        while (gif.at(at) != 0)
+            at += gif[at] + 1u;
+        ++at;
+    }
+    return at + 10 + 1;  // descriptor, LZW code size
+}
+
+ByteVector without_last(ByteVector bytes, std::size_t count)
+{
+    bytes.resize(bytes.size() - count);
+    return bytes;
+}
+
+// Three frames of different sizes; the last one large enough that cutting
+// into it leaves complete frames before it.
+ByteVector three_frames()
+{
+    return craft_gif(64, 48, {{.width = 64, .height = 48, .pattern = 0},
+                              {.left = 8, .top = 8, .width = 20, .height = 20, .pattern = 5},
+                              {.left = 0, .top = 0, .width = 64, .height = 48, .pattern = 6}});
+}
+
+TEST(GifEnds, CompleteFramesShrinkWithoutTrailerAndCutOrBadFramesAreRefused)
+{
+    const ByteVector whole = three_frames();
+    const std::vector<std::uint8_t> expected = shrunk(whole, 50);
+    struct Case {
+        const char* name;
+        std::function<ByteVector()> bytes;
+        const char* reason;  // nullptr: shrunk exactly like the whole file
+    };
+    const Case cases[] = {
+        {"no trailer", [&] { return without_last(whole, 1); }, nullptr},
+        {"no trailer nor end of the last data", [&] { return without_last(whole, 2); }, nullptr},
+        {"cut inside the last frame", [&] { return without_last(whole, 12); }, "truncated GIF data"},
+        {"cut inside the first frame", [&] { return ByteVector(whole.begin(), whole.begin() + first_frame_data(whole) + 4); },
+         "truncated GIF data"},
+        {"nothing after the header", [&] { return ByteVector(whole.begin(), whole.begin() + 13 + 12); },
+         "truncated GIF data"},
+        {"garbage in the first frame's data",
+         [&] {
+             ByteVector bad = whole;
+             const std::size_t block = first_frame_data(whole);
+             std::fill_n(bad.begin() + static_cast<std::ptrdiff_t>(block) + 1, bad[block], 0xFF);
+             return bad;
+         },
+         "damaged GIF data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(shrunk(c.bytes(), 50), expected);
+        } else {
+            EXPECT_EQ(refusal(c.bytes(), 50).rfind(c.reason, 0), 0u) << refusal(c.bytes(), 50);
+        }
+    }
+}
+
+// Frames of every kind: sub-rectangles, see-through pixels, each disposal,
+// a frame partly off the screen, one that changes nothing, one that makes
+// shown pixels see-through again.
+ByteVector lively_animation()
+{
+    return craft_gif(64, 48,
+                     {{.width = 64, .height = 48, .pattern = 0, .delay = 4},
+                      {.left = 8, .top = 8, .width = 16, .height = 16, .pattern = 5, .disposal = DISPOSE_BACKGROUND,
+                       .transparent = true, .delay = 6},
+                      {.left = 30, .top = 10, .width = 20, .height = 20, .pattern = 2, .disposal = DISPOSE_PREVIOUS},
+                      {.left = 40, .top = 30, .width = 40, .height = 30, .pattern = 3, .delay = 11},
+                      {.width = 1, .height = 1, .pattern = 3, .transparent = true, .delay = 9},
+                      {.left = 0, .top = 0, .width = 32, .height = 48, .pattern = 7, .disposal = DISPOSE_BACKGROUND,
+                       .transparent = true},
+                      {.left = 10, .top = 20, .width = 30, .height = 20, .pattern = 1, .delay = 3}},
+                     3);
+}
+
+TEST(GifFrames, EveryFrameShowsLikeItsSourceShrunkWholeWhetherKeptOrDecodedTwice)
+{
+    const ByteVector source = lively_animation();
+    const std::vector<std::uint8_t> kept = shrunk(source, 50);
+    const ShownGif shown = show_gif(kept);
+    EXPECT_EQ(shown.width, 32);
+    EXPECT_EQ(shown.height, 24);
+    expect_shows_like(show_gif(source), shown);
+    EXPECT_EQ(inspect(kept).loops, 3);
+
+    // A ceiling too low to keep the shrunk frames: they are made again, the same.
+    Limits tight;
+    tight.max_memory_bytes = 96 << 10;
+    EXPECT_EQ(shrunk(source, 50, tight), kept);
+}
+
+TEST(GifLimits, HeadersPromisingTooMuchAreRefusedBeforeDecoding)
+{
+    Limits few_frames;
+    few_frames.max_frames = 5;
+    Limits small_memory;
+    small_memory.max_memory_bytes = 8 << 20;
+    struct Case {
+        const char* name;
+        ByteVector bytes;
+        Limits limits;
+        const char* reason;
+    };
+    const std::vector<CraftedGifFrame> six(6, CraftedGifFrame{.width = 2, .height = 2});
+    const Case cases[] = {
+        {"a frame far larger than its screen", gif_with_frame_header(65535, 65535), {},
+         "picture too large: 65535x65535 is more than"},
+        {"more frames than allowed", craft_gif(4, 4, six), few_frames, "picture too large: more than 5 frames"},
+        {"a screen-filling frame over the memory ceiling",
+         craft_gif(2048, 2048, {{.width = 2048, .height = 2048, .pattern = 4}}), small_memory,
+         "more than the 8 MB this converter allows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reason = refusal(c.bytes, 50, c.limits);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+}
+
+TEST(GifLimits, TinyFramesOnAHugeScreenCostWhatTheFramesCost)
+{
+    // Under a ceiling of 8 MB, far below one full canvas of the screen.
+    Limits small_memory;
+    small_memory.max_memory_bytes = 8 << 20;
+    const ByteVector source = craft_gif(16384, 16384,
+                                       {{.left = 1000, .top = 2000, .pattern = 0},
+                                        {.left = 1005, .top = 2007, .pattern = 1, .disposal = DISPOSE_BACKGROUND},
+                                        {.left = 1003, .top = 2001, .pattern = 2}});
+    const GifLayout layout = gif_layout(shrunk(source, 99, small_memory));
+    EXPECT_EQ(layout.width, 16220);
+    EXPECT_EQ(layout.height, 16220);
+    ASSERT_EQ(layout.frames.size(), 3u);
+    for (const auto& [left, top, width, height] : layout.frames) {
+        EXPECT_GE(left, 980);
+        EXPECT_GE(top, 1970);
+        EXPECT_LE(left + width, 1010);
+        EXPECT_LE(top + height, 2010);
+    }
+}
+
+// Runs the converter with its address space capped, as a machine short of
+// memory would; returns its exit status, or -1 when it died of a signal.
+int run_converter_capped(const std::vector<std::string>& arguments, rlim_t address_space)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit cap{address_space, address_space};
+        setrlimit(RLIMIT_AS, &cap);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        std::vector<std::string> command{converter_path()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : command)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(GifLimits, ManyFramesAreNotAllHeldAtOnce)
+{
+    // Held whole, the 400 shrunk frames alone would take 250 MB.
+    std::vector<CraftedGifFrame> frames;
+    for (int i = 0; i < 400; ++i)
+        frames.push_back({.left = (i * 37) % 396, .top = (i * 91) % 396, .width = 4, .height = 4, .pattern = i % 3});
+    TemporaryFolder folder;
+    const std::string path = folder.file("many.gif");
+    write_bytes(path, craft_gif(400, 400, frames));
+    ASSERT_EQ(run_converter_capped({"-resize", "99", "99", path}, rlim_t{96} << 20), 0);
+    const GifLayout layout = gif_layout(read_bytes(path));
+    EXPECT_EQ(layout.width, 396);
+    EXPECT_EQ(layout.frames.size(), 400u);
+}
+
+}  // namespace
+}  // namespace pictograve::convert::testing
