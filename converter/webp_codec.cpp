@@ -2,6 +2,7 @@
 
 #include "conversion_error.h"
 #include "resizer.h"
+#include "webp_animation.h"
 
 #include <memory>
 #include <string>
@@ -22,12 +23,6 @@ constexpr int kLosslessLevel = 2;
 
 struct DemuxDeleter {
     void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
-};
-struct AnimDecoderDeleter {
-    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
-};
-struct AnimEncoderDeleter {
-    void operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e); }
 };
 struct MuxDeleter {
     void operator()(WebPMux* m) const { WebPMuxDelete(m); }
@@ -55,7 +50,7 @@ struct Picture {
 
 // Colour profile, Exif (with its orientation) and XMP travel unchanged.
 struct Metadata {
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chunks;
+    WebpMetadata chunks;
 };
 
 Metadata read_metadata(WebPDemuxer* demux)
@@ -114,9 +109,15 @@ void import_pixels(Picture& picture, const std::vector<std::uint8_t>& pixels, Si
 }
 
 ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Size source, Size target,
-                          const Metadata& metadata)
+                          const Metadata& metadata, const Limits& limits)
 {
     const int channels = features.has_alpha ? 4 : 3;
+    // The whole decoded picture, the shrunk one, and the encoder's copy of
+    // it with its working buffers (lossless needs several).
+    const std::uint64_t target_pixels = static_cast<std::uint64_t>(target.width) * target.height;
+    check_memory_need(static_cast<std::uint64_t>(source.width) * source.height * channels +
+                          (target == source ? 0 : target_pixels * (channels + (features.format == 2 ? 16 : 6))),
+                      limits);
     int width = 0;
     int height = 0;
     std::uint8_t* decoded = channels == 4 ? WebPDecodeRGBA(data.data(), data.size(), &width, &height)
@@ -149,74 +150,6 @@ ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Siz
     return {.unchanged = false, .bytes = with_metadata(image, metadata)};
 }
 
-bool every_frame_lossless(WebPDemuxer* demux)
-{
-    WebPIterator frame;
-    if (!WebPDemuxGetFrame(demux, 1, &frame))
-        return false;
-    bool lossless = true;
-    do {
-        WebPBitstreamFeatures features;
-        if (WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) != VP8_STATUS_OK ||
-            features.format != 2)
-            lossless = false;
-    } while (lossless && WebPDemuxNextFrame(&frame));
-    WebPDemuxReleaseIterator(&frame);
-    return lossless;
-}
-
-ShrinkResult shrink_animation(Bytes data, WebPDemuxer* demux, Size source, Size target, const Metadata& metadata)
-{
-    const WebPData input{data.data(), data.size()};
-    WebPAnimDecoderOptions decoder_options;
-    if (!WebPAnimDecoderOptionsInit(&decoder_options))
-        throw ConversionError("cannot start the WebP decoder");
-    decoder_options.color_mode = MODE_RGBA;
-    decoder_options.use_threads = 0;
-    std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&input, &decoder_options));
-    WebPAnimInfo info;
-    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info))
-        throw ConversionError("damaged WebP animation");
-
-    const bool resize = !(target == source);
-    const bool lossless = every_frame_lossless(demux);
-    WebPConfig config = encoder_config(lossless);
-    WebPAnimEncoderOptions encoder_options;
-    if (!WebPAnimEncoderOptionsInit(&encoder_options))
-        throw ConversionError("cannot start the WebP encoder");
-    encoder_options.anim_params.loop_count = static_cast<int>(info.loop_count);
-    encoder_options.anim_params.bgcolor = info.bgcolor;
-    std::unique_ptr<WebPAnimEncoder, AnimEncoderDeleter> encoder(
-        resize ? WebPAnimEncoderNew(target.width, target.height, &encoder_options) : nullptr);
-    if (resize && !encoder)
-        throw ConversionError("cannot start the WebP encoder");
-
-    int start_ms = 0;
-    while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
-        std::uint8_t* canvas = nullptr;
-        int end_ms = 0;
-        if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &end_ms))
-            throw ConversionError("damaged or truncated WebP animation");
-        if (resize) {
-            const std::vector<std::uint8_t> pixels = resize_pixels(
-                canvas, source.width, source.height, target.width, target.height, 4, true, ResampleFilter::Mitchell);
-            Picture picture;
-            picture.picture.use_argb = 1;
-            import_pixels(picture, pixels, target, 4);
-            if (!WebPAnimEncoderAdd(encoder.get(), &picture.picture, start_ms, &config))
-                throw ConversionError("cannot encode the WebP animation");
-        }
-        start_ms = end_ms;
-    }
-    if (!resize)
-        return {.unchanged = true, .bytes = {}};
-    OwnedWebPData assembled;
-    if (!WebPAnimEncoderAdd(encoder.get(), nullptr, start_ms, nullptr) ||
-        !WebPAnimEncoderAssemble(encoder.get(), &assembled.data))
-        throw ConversionError("cannot encode the WebP animation");
-    return {.unchanged = false, .bytes = with_metadata(assembled.data, metadata)};
-}
-
 }  // namespace
 
 ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limits)
@@ -232,6 +165,7 @@ ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limit
     const std::uint32_t height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
     check_frame_size(width, height, limits);
     const std::uint64_t frames = WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT);
+    check_frame_count(frames, limits);
     if (frames * width * height > limits.max_total_pixels)
         throw ConversionError("picture too large: the animation has more than " +
                               std::to_string(limits.max_total_pixels) + " pixels in all");
@@ -239,9 +173,11 @@ ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limit
     const Size source{static_cast<int>(width), static_cast<int>(height)};
     const Size target = scaled_size(source, percents);
     const Metadata metadata = read_metadata(demux.get());
-    if (features.has_animation)
-        return shrink_animation(data, demux.get(), source, target, metadata);
-    return shrink_still(data, features, source, target, metadata);
+    if (features.has_animation) {
+        const bool lossless = target == source || webp_animation_is_lossless(data);
+        return shrink_webp_animation(data, source, target, metadata.chunks, lossless, limits);
+    }
+    return shrink_still(data, features, source, target, metadata, limits);
 }
 
 }  // namespace pictograve::convert

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gif_lib.h>
+#include <webp/demux.h>
 
 namespace pictograve::convert::testing {
 
@@ -219,6 +220,45 @@ ShownGif show_gif(const ByteVector& bytes)
     }
     DGifCloseFile(gif, &error);
     return shown;
+}
+
+ShownWebp show_webp(const ByteVector& bytes)
+{
+    const WebPData data{bytes.data(), bytes.size()};
+    WebPAnimDecoderOptions options;
+    WebPAnimDecoderOptionsInit(&options);
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    WebPAnimInfo info;
+    if (decoder == nullptr || !WebPAnimDecoderGetInfo(decoder, &info)) {
+        WebPAnimDecoderDelete(decoder);
+        throw std::runtime_error("webp: cannot read the animation");
+    }
+    ShownWebp shown{static_cast<int>(info.canvas_width), static_cast<int>(info.canvas_height),
+                    static_cast<int>(info.loop_count), {}, {}};
+    int previous_end = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder)) {
+        std::uint8_t* canvas = nullptr;
+        int end = 0;
+        if (!WebPAnimDecoderGetNext(decoder, &canvas, &end)) {
+            WebPAnimDecoderDelete(decoder);
+            throw std::runtime_error("webp: cannot read a frame");
+        }
+        shown.frames.emplace_back(canvas, canvas + static_cast<std::size_t>(shown.width) * shown.height * 4);
+        shown.durations.push_back(end - previous_end);
+        previous_end = end;
+    }
+    WebPAnimDecoderDelete(decoder);
+    return shown;
+}
+
+ByteVector uniform_lossless_webp(int width, int height)
+{
+    ByteVector out;
+    ByteVector body = {'W', 'E', 'B', 'P'};
+    put_chunk(body, "VP8L", uniform_lossless(width, height));
+    put_chunk(out, "RIFF", body);
+    return out;
 }
 
 ByteVector webp_animation_of_copies(int width, int height, int frames)

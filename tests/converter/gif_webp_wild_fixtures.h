@@ -46,6 +46,20 @@ struct GifLayout {
 };
 GifLayout gif_layout(const ByteVector& bytes);
 
+// Every frame of a WebP animation as shown, RGBA over the canvas, read with
+// the format's own animation decoder.
+struct ShownWebp {
+    int width = 0;
+    int height = 0;
+    int loops = 0;
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<int> durations;  // milliseconds
+};
+ShownWebp show_webp(const ByteVector& bytes);
+
+// A still lossless WebP of one colour, tiny whatever its size.
+ByteVector uniform_lossless_webp(int width, int height);
+
 // A WebP animation of `frames` copies of one small lossless frame, with the
 // container written directly (as large as wanted, at once).
 ByteVector webp_animation_of_copies(int width, int height, int frames);

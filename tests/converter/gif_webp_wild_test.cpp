@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -251,6 +253,96 @@ TEST(GifLimits, ManyFramesAreNotAllHeldAtOnce)
     const GifLayout layout = gif_layout(read_bytes(path));
     EXPECT_EQ(layout.width, 396);
     EXPECT_EQ(layout.frames.size(), 400u);
+}
+
+// Frames that change only parts of the picture, some making pixels see-through
+// and some drawing half-transparent ones over others, so the source is
+// written with sub-rectangles, blending and disposal.
+std::vector<RgbaPicture> changing_frames()
+{
+    std::vector<RgbaPicture> frames(5, quadrants(64, 48, true));
+    const auto paint = [](RgbaPicture& picture, int x0, int y0, int size, std::array<std::uint8_t, 4> colour) {
+        for (int y = y0; y < y0 + size; ++y)
+            for (int x = x0; x < x0 + size; ++x)
+                std::copy(colour.begin(), colour.end(), picture.rgba.begin() + (y * picture.width + x) * 4);
+    };
+    paint(frames[1], 4, 4, 12, {0, 0, 0, 255});
+    paint(frames[2], 4, 4, 12, {0, 0, 0, 0});
+    paint(frames[3], 40, 28, 16, {255, 0, 255, 255});
+    frames[4] = frames[0];
+    return frames;
+}
+
+TEST(WebpAnimation, EveryFrameShowsLikeItsSourceShrunkWhole)
+{
+    for (const bool lossless : {true, false}) {
+        SCOPED_TRACE(lossless ? "lossless" : "lossy");
+        const ByteVector source = make_webp(changing_frames(), {.lossless = lossless, .frame_ms = 70, .loops = 4});
+        const ShownWebp before = show_webp(source);
+        const ShownWebp after = show_webp(shrunk(source, 50));
+        EXPECT_EQ(after.width, 32);
+        EXPECT_EQ(after.height, 24);
+        EXPECT_EQ(after.loops, 4);
+        EXPECT_EQ(after.durations, before.durations);
+        ASSERT_EQ(after.frames.size(), before.frames.size());
+        // Lossless: every pixel as shrunk. Lossy: the same on average, and
+        // the same pixels see-through.
+        for (std::size_t f = 0; f < before.frames.size(); ++f) {
+            const std::vector<std::uint8_t> expected = resize_pixels(before.frames[f].data(), 64, 48, 32, 24, 4, true,
+                                                                     ResampleFilter::Mitchell);
+            int wrong = 0;
+            double colour_error = 0;
+            int opaque = 0;
+            for (std::size_t i = 0; i < expected.size(); i += 4) {
+                const int alpha = expected[i + 3];
+                wrong += std::abs(alpha - after.frames[f][i + 3]) > (lossless ? 2 : 24);
+                if (alpha <= 160)
+                    continue;
+                ++opaque;
+                for (int c = 0; c < 3; ++c) {
+                    const int difference = std::abs(expected[i + c] - after.frames[f][i + c]);
+                    colour_error += difference;
+                    wrong += lossless && difference > 2;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "frame " << f;
+            EXPECT_LE(colour_error / (3.0 * opaque), lossless ? 1.0 : 8.0) << "frame " << f;
+        }
+    }
+}
+
+TEST(WebpAnimation, RepeatedFramesAreAllKept)
+{
+    const ByteVector source = webp_animation_of_copies(2, 2, 3000);
+    const ShownWebp after = show_webp(shrunk(source, 50));
+    EXPECT_EQ(after.width, 1);
+    ASSERT_EQ(after.frames.size(), 3000u);
+    EXPECT_EQ(after.durations, std::vector<int>(3000, 40));
+    EXPECT_EQ(after.frames.back(), (std::vector<std::uint8_t>{40, 200, 90, 255}));
+}
+
+TEST(WebpLimits, HeadersPromisingTooMuchAreRefusedBeforeDecoding)
+{
+    Limits few_frames;
+    few_frames.max_frames = 5;
+    struct Case {
+        const char* name;
+        ByteVector bytes;
+        Limits limits;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"more frames than allowed", webp_animation_of_copies(2, 2, 6), few_frames,
+         "picture too large: more than 5 frames"},
+        {"a huge lossless still", uniform_lossless_webp(16383, 16383), {}, "MB, more than the 1024 MB this converter allows"},
+        {"a huge animation", webp_animation_of_copies(16383, 16383, 4), {},
+         "MB, more than the 1024 MB this converter allows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reason = refusal(c.bytes, 99, c.limits);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
 }
 
 }  // namespace
