@@ -445,8 +445,6 @@ public:
             emit_pending(emit);
     }
 
-    const Rect& target_area() const { return target_area_; }
-
 private:
     std::uint8_t* shown_pixel(int x, int y)
     {

@@ -255,7 +255,6 @@ public:
         return out;
     }
 
-
 private:
     // The chunks the still encoder writes for one frame.
     void encode(const Rect& rect, const std::vector<std::uint8_t>& rgba)
