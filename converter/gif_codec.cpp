@@ -157,49 +157,76 @@ Rect frame_rect(const GifImageDesc& desc)
     return {desc.Left, desc.Top, desc.Width, desc.Height};
 }
 
-// The canvas holds the screen over `area`, which every frame's visible part
-// lies in.
-void draw_frame(GifDecoder& decoder, Canvas& canvas, const Rect& area, const GraphicsControlBlock& control)
+const ColorMapObject* frame_colours(const GifFileType* gif)
+{
+    const ColorMapObject* colours = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
+    if (colours == nullptr)
+        throw ConversionError("damaged GIF data (frame without colours)");
+    return colours;
+}
+
+// Colours the pixels of one frame line that lie in `area` into `row`, the
+// area's row y (RGBA); see-through pixels are left as they are.
+void colour_line(const GifPixelType* line, const GifImageDesc& desc, const ColorMapObject* colours,
+                 int transparent, const Rect& area, std::uint8_t* row)
+{
+    const int first = std::max(desc.Left, area.left);
+    const int end = std::min(desc.Left + desc.Width, area.right());
+    for (int x = first; x < end; ++x) {
+        const int index = line[x - desc.Left];
+        if (index == transparent || index >= colours->ColorCount)
+            continue;
+        std::uint8_t* pixel = row + static_cast<std::size_t>(x - area.left) * 4;
+        pixel[0] = colours->Colors[index].Red;
+        pixel[1] = colours->Colors[index].Green;
+        pixel[2] = colours->Colors[index].Blue;
+        pixel[3] = 255;
+    }
+}
+
+// Decodes every line of the current frame, calling `on_line(row, line)` in
+// the order they are stored (interlaced or not).
+template <typename OnLine>
+void for_each_frame_line(GifDecoder& decoder, OnLine&& on_line)
 {
     GifFileType* gif = decoder.gif;
     const GifImageDesc& desc = gif->Image;
-    const ColorMapObject* colours = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
-    if (colours == nullptr)
-        throw ConversionError("damaged GIF data (frame without colours)");
     std::vector<GifPixelType> line(static_cast<std::size_t>(std::max(desc.Width, 1)));
-    const auto draw_line = [&](int row) {
-        const int y = desc.Top + row;
-        if (y < area.top || y >= area.bottom())
-            return;
-        for (int i = 0; i < desc.Width; ++i) {
-            const int x = desc.Left + i;
-            const int index = line[i];
-            if (x < area.left || x >= area.right() || index == control.TransparentColor ||
-                index >= colours->ColorCount)
-                continue;
-            std::uint8_t* pixel =
-                canvas.data() + (static_cast<std::size_t>(y - area.top) * area.width + (x - area.left)) * 4;
-            pixel[0] = colours->Colors[index].Red;
-            pixel[1] = colours->Colors[index].Green;
-            pixel[2] = colours->Colors[index].Blue;
-            pixel[3] = 255;
-        }
+    const auto next = [&](int row) {
+        decoder.check(DGifGetLine(gif, line.data(), desc.Width));
+        on_line(row, static_cast<const GifPixelType*>(line.data()));
     };
     if (desc.Interlace) {
         static constexpr int kStart[] = {0, 4, 2, 1};
         static constexpr int kStep[] = {8, 8, 4, 2};
-        for (int pass = 0; pass < 4; ++pass) {
-            for (int row = kStart[pass]; row < desc.Height; row += kStep[pass]) {
-                decoder.check(DGifGetLine(gif, line.data(), desc.Width));
-                draw_line(row);
-            }
-        }
+        for (int pass = 0; pass < 4; ++pass)
+            for (int row = kStart[pass]; row < desc.Height; row += kStep[pass])
+                next(row);
     } else {
-        for (int row = 0; row < desc.Height; ++row) {
-            decoder.check(DGifGetLine(gif, line.data(), desc.Width));
-            draw_line(row);
-        }
+        for (int row = 0; row < desc.Height; ++row)
+            next(row);
     }
+}
+
+// The canvas holds the screen over `area`, which every frame's visible part
+// lies in.
+void draw_frame(GifDecoder& decoder, Canvas& canvas, const Rect& area, const GraphicsControlBlock& control)
+{
+    const GifImageDesc& desc = decoder.gif->Image;
+    const ColorMapObject* colours = frame_colours(decoder.gif);
+    for_each_frame_line(decoder, [&](int row, const GifPixelType* line) {
+        const int y = desc.Top + row;
+        if (y >= area.top && y < area.bottom())
+            colour_line(line, desc, colours, control.TransparentColor, area,
+                        canvas.data() + static_cast<std::size_t>(y - area.top) * area.width * 4);
+    });
+}
+
+// Checks that the current frame decodes, keeping nothing.
+void decode_frame(GifDecoder& decoder)
+{
+    frame_colours(decoder.gif);
+    for_each_frame_line(decoder, [](int, const GifPixelType*) {});
 }
 
 void skip_frame_data(GifDecoder& decoder)
@@ -285,6 +312,7 @@ struct GifOutline {
     Size screen;
     std::uint64_t frames = 0;
     bool keeps_previous = false;  // some frame is disposed by restoring what was under it
+    bool interlaced = false;      // some frame is stored interlaced
     int widest_frame = 0;
     Rect drawn;  // the part of the screen some frame covers
     std::optional<int> loops;
@@ -346,6 +374,7 @@ GifOutline walk_gif(Bytes data, const Limits& limits, OnFrame&& on_frame)
                                       std::to_string(limits.max_total_pixels) + " pixels in all");
             outline.keeps_previous = outline.keeps_previous || control.DisposalMode == DISPOSE_PREVIOUS;
             outline.widest_frame = std::max(outline.widest_frame, desc.Width);
+            outline.interlaced = outline.interlaced || desc.Interlace;
             outline.drawn = bounding_box(
                 outline.drawn, intersection(frame_rect(desc), {0, 0, outline.screen.width, outline.screen.height}));
             on_frame(decoder, control);
@@ -556,20 +585,64 @@ private:
     bool started_ = false;
 };
 
-// Memory the conversion holds at its peak: the canvas (twice when frames
-// restore what was under them), the thumbnail as shown and, per output
-// frame, its pixels twice, its indices and the quantizer's work (dither
-// maps, and a float copy that it keeps to a bounded window on big pictures).
-std::uint64_t memory_need(const GifOutline& outline, const Rect& area, const Rect& target_area, bool resize,
-                          const Limits& limits)
+// A picture of one frame needs no canvas: its lines are decoded as the
+// shrinker asks for them (all first, as indices, when interlaced), and the
+// one output frame covers what the frame touched.
+OutputFrame shrink_single_frame(GifDecoder& decoder, const GraphicsControlBlock& control, const Rect& area,
+                                const RegionShrinker& shrinker, const Rect& target_area)
 {
-    std::uint64_t need = area.pixels() * 4 * (outline.keeps_previous ? 2 : 1) + outline.widest_frame;
-    if (resize) {
-        const std::uint64_t target_pixels = target_area.pixels();
-        constexpr std::uint64_t quantizer_float_window = std::uint64_t{64} << 20;
-        need += target_pixels * 16 + std::min(target_pixels * 16, quantizer_float_window) + kept_frames_budget(limits);
+    const GifImageDesc desc = decoder.gif->Image;
+    const ColorMapObject* colours = frame_colours(decoder.gif);
+    const std::size_t width = static_cast<std::size_t>(std::max(desc.Width, 1));
+    std::vector<GifPixelType> lines(desc.Interlace ? width * desc.Height : width);
+    if (desc.Interlace) {
+        for_each_frame_line(decoder, [&](int row, const GifPixelType* line) {
+            std::copy_n(line, desc.Width, lines.data() + width * row);
+        });
     }
-    return need;
+    int decoded_rows = 0;
+    const auto decode_up_to = [&](int row) {
+        for (; decoded_rows <= row; ++decoded_rows)
+            decoder.check(DGifGetLine(decoder.gif, lines.data(), desc.Width));
+    };
+    std::vector<std::uint8_t> rgba_row(static_cast<std::size_t>(area.width) * 4);
+    const auto row_at = [&](int y) -> const std::uint8_t* {
+        const int row = y - desc.Top;
+        const GifPixelType* line = lines.data();
+        if (desc.Interlace) {
+            line += width * row;
+        } else {
+            decode_up_to(row);
+        }
+        std::fill(rgba_row.begin(), rgba_row.end(), 0);
+        colour_line(line, desc, colours, control.TransparentColor, area, rgba_row.data());
+        return rgba_row.data();
+    };
+    OutputFrame frame{target_area, std::vector<std::uint8_t>(static_cast<std::size_t>(target_area.pixels()) * 4),
+                      control.DelayTime, DISPOSE_DO_NOT};
+    shrinker.shrink_rows(row_at, area, target_area, frame.rgba.data());
+    if (!desc.Interlace)
+        decode_up_to(desc.Height - 1);  // the rest of the frame is checked too
+    make_alpha_binary(frame.rgba);
+    return frame;
+}
+
+// Memory the conversion holds at its peak: the canvas (twice when frames
+// restore what was under them; none for a single frame, but all its indices
+// when interlaced) and, per output frame, the thumbnail as shown, its pixels
+// twice, its indices and the quantizer's work (dither maps, and a float copy
+// that it keeps to a bounded window on big pictures).
+std::uint64_t memory_need(const GifOutline& outline, const Rect& area, const Rect& target_area, const Limits& limits)
+{
+    std::uint64_t need = static_cast<std::uint64_t>(outline.widest_frame) * 2 + area.width * 4;
+    if (outline.frames > 1)
+        need += area.pixels() * 4 * (outline.keeps_previous ? 2 : 1);
+    else if (outline.interlaced)
+        need += area.pixels();
+    const std::uint64_t target_pixels = target_area.pixels();
+    constexpr std::uint64_t quantizer_float_window = std::uint64_t{64} << 20;
+    return need + target_pixels * 16 + std::min(target_pixels * 16, quantizer_float_window) +
+           kept_frames_budget(limits);
 }
 
 }  // namespace
@@ -584,14 +657,26 @@ ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits
     const Size source = outline.screen;
     const Size target = scaled_size(source, percents);
     const bool resize = !(target == source);
-    const Rect area = canvas_area(outline);
     if (!resize) {
-        check_memory_need(memory_need(outline, area, {}, false, limits), limits);
-        composite_gif(data, limits, area, [](const Canvas&, const Rect&, int) {});
+        walk_gif(data, limits, [](GifDecoder& decoder, const GraphicsControlBlock&) { decode_frame(decoder); });
         return {.unchanged = true, .bytes = {}};
     }
-    const Rect target_area = RegionShrinker(source, target, ResampleFilter::Lanczos3).affected(area);
-    check_memory_need(memory_need(outline, area, target_area, true, limits), limits);
+    const Rect area = canvas_area(outline);
+    const RegionShrinker shrinker(source, target, ResampleFilter::Lanczos3);
+    const Rect target_area = shrinker.affected(area);
+    check_memory_need(memory_need(outline, area, target_area, limits), limits);
+
+    if (outline.frames == 1) {
+        OutputFrame frame;
+        walk_gif(data, limits, [&](GifDecoder& decoder, const GraphicsControlBlock& control) {
+            frame = shrink_single_frame(decoder, control, area, shrinker, target_area);
+        });
+        SharedPalette palette(256);
+        palette.add(frame.rgba.data(), frame.rect.width, frame.rect.height);
+        ShrunkGifWriter writer(target, outline.loops, palette);
+        writer.add(frame);
+        return {.unchanged = false, .bytes = writer.finish()};
+    }
 
     const auto make_frames = [&](auto&& emit) {
         OutputFrameMaker maker(source, target, area);

@@ -65,6 +65,14 @@ Rect RegionShrinker::affected(const Rect& source_rect) const
 void RegionShrinker::shrink(const std::uint8_t* pixels, const Rect& area, const Rect& target_rect,
                             std::uint8_t* out) const
 {
+    const std::size_t stride = static_cast<std::size_t>(area.width) * 4;
+    shrink_rows([&](int y) { return pixels + static_cast<std::size_t>(y - area.top) * stride; }, area, target_rect,
+                out);
+}
+
+void RegionShrinker::shrink_rows(const RowSource& row_at, const Rect& area, const Rect& target_rect,
+                                 std::uint8_t* out) const
+{
     const std::size_t lanes = static_cast<std::size_t>(target_rect.width) * 4;
     // Source rows filtered across, premultiplied, for the output columns
     // wanted; a window slides down as output rows are finished.
@@ -74,7 +82,7 @@ void RegionShrinker::shrink(const std::uint8_t* pixels, const Rect& area, const 
         std::vector<float> row(lanes, 0.0f);
         if (y < area.top || y >= area.bottom())
             return row;
-        const std::uint8_t* source = pixels + static_cast<std::size_t>(y - area.top) * area.width * 4;
+        const std::uint8_t* source = row_at(y);
         for (int x = 0; x < target_rect.width; ++x) {
             const int tx = target_rect.left + x;
             const int first = across_.first[tx];

@@ -4,6 +4,7 @@
 #include "resizer.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pictograve::convert {
@@ -39,6 +40,12 @@ public:
     // Output pixels of `target_rect`, RGBA rows of its width, from `pixels`
     // (RGBA rows of `area.width`) that hold the source over `area`.
     void shrink(const std::uint8_t* pixels, const Rect& area, const Rect& target_rect, std::uint8_t* out) const;
+
+    // The same with the source rows handed over one by one: `row(y)` gives
+    // row y of `area` (RGBA of area.width), asked for top to bottom, each at
+    // most once, so a picture can be decoded as it is shrunk.
+    using RowSource = std::function<const std::uint8_t*(int y)>;
+    void shrink_rows(const RowSource& row, const Rect& area, const Rect& target_rect, std::uint8_t* out) const;
 
 private:
     Size source_;

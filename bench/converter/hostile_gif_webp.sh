@@ -39,7 +39,7 @@ for picture in "$DIR"/pictures/*; do
     set -e
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s}' "$WORK/time.txt")
     peak=$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$WORK/time.txt")
-    line=$(grep -v '^Command ' "$WORK/stderr.txt" | head -c 110 | tr '\n' ' ')
+    line=$({ grep -v '^Command ' "$WORK/stderr.txt" || true; } | head -c 110 | tr '\n' ' ')
     [[ $status -eq 124 ]] && line="(stopped after ${CAP_TIME} s) $line"
     printf '%-30s %-28s %5s %9s %10s  %s\n' "$name" "$(basename "$(dirname "$(dirname "$converter")")")/$(basename "$converter")" \
       "$status" "$wall" "$peak" "$line"

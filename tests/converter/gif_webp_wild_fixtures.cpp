@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <gif_lib.h>
 #include <webp/demux.h>
@@ -123,9 +124,19 @@ ByteVector craft_gif(int screen_width, int screen_height, const std::vector<Craf
         GifByteType extension[4];
         const std::size_t length = EGifGCBToExtension(&control, extension);
         check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension), "control");
-        check(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, nullptr), "frame");
+        check(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr),
+              "frame");
+        std::vector<int> rows;
+        if (frame.interlaced) {
+            for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+                for (int y = start; y < frame.height; y += step)
+                    rows.push_back(y);
+        } else {
+            for (int y = 0; y < frame.height; ++y)
+                rows.push_back(y);
+        }
         std::vector<GifPixelType> line(static_cast<std::size_t>(frame.width));
-        for (int y = 0; y < frame.height; ++y) {
+        for (const int y : rows) {
             for (int x = 0; x < frame.width; ++x)
                 line[x] = pattern_index(frame.pattern, x, y);
             check(EGifPutLine(gif, line.data(), frame.width), "line");

@@ -20,6 +20,7 @@ struct CraftedGifFrame {
     int disposal = 0;  // as in the graphics control block
     bool transparent = false;
     int delay = 5;
+    bool interlaced = false;
 };
 ByteVector craft_gif(int screen_width, int screen_height, const std::vector<CraftedGifFrame>& frames,
                      int loops = 0);

@@ -216,6 +216,22 @@ TEST(GifLimits, TinyFramesOnAHugeScreenCostWhatTheFramesCost)
     }
 }
 
+TEST(GifLimits, OneBigFrameIsShrunkAsItIsDecoded)
+{
+    // Under a ceiling of 2 MB, below one canvas of the frame.
+    Limits small_memory;
+    small_memory.max_memory_bytes = 2 << 20;
+    for (const bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "in order");
+        const ByteVector source = craft_gif(
+            1000, 900, {{.left = 100, .top = 50, .width = 900, .height = 800, .pattern = 6, .interlaced = interlaced}});
+        const ShownGif shown = show_gif(shrunk(source, 10, small_memory));
+        EXPECT_EQ(shown.width, 100);
+        EXPECT_EQ(shown.height, 90);
+        expect_shows_like(show_gif(source), shown);
+    }
+}
+
 // Runs the converter with its address space capped, as a machine short of
 // memory would; returns its exit status, or -1 when it died of a signal.
 int run_converter_capped(const std::vector<std::string>& arguments, rlim_t address_space)
@@ -242,6 +258,9 @@ int run_converter_capped(const std::vector<std::string>& arguments, rlim_t addre
 
 TEST(GifLimits, ManyFramesAreNotAllHeldAtOnce)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+#endif
     // Held whole, the 400 shrunk frames alone would take 250 MB.
     std::vector<CraftedGifFrame> frames;
     for (int i = 0; i < 400; ++i)
