@@ -115,17 +115,38 @@ ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Siz
     // The whole decoded picture, the shrunk one, and the encoder's copy of
     // it with its working buffers (lossless needs several).
     const std::uint64_t target_pixels = static_cast<std::uint64_t>(target.width) * target.height;
-    check_memory_need(static_cast<std::uint64_t>(source.width) * source.height * channels +
-                          (target == source ? 0 : target_pixels * (channels + (features.format == 2 ? 16 : 6))),
-                      limits);
-    int width = 0;
-    int height = 0;
-    std::uint8_t* decoded = channels == 4 ? WebPDecodeRGBA(data.data(), data.size(), &width, &height)
-                                          : WebPDecodeRGB(data.data(), data.size(), &width, &height);
-    if (decoded == nullptr)
+    const std::uint64_t encoding_need =
+        target == source ? 0 : target_pixels * (channels + (features.format == 2 ? 16 : 6));
+    const auto decoding_need = [&](Size size) {
+        return static_cast<std::uint64_t>(size.width) * size.height * channels;
+    };
+    // When the whole picture does not fit beside that, the decoder itself
+    // shrinks it (by averaging) to twice the thumbnail on the way, and only
+    // that is resampled.
+    Size decoded_size = source;
+    if (decoding_need(source) + encoding_need > limits.max_memory_bytes) {
+        decoded_size = {std::min(source.width, target.width * 2), std::min(source.height, target.height * 2)};
+    }
+    check_memory_need(decoding_need(decoded_size) + encoding_need, limits);
+
+    WebPDecoderConfig decoder;
+    if (!WebPInitDecoderConfig(&decoder))
+        throw ConversionError("cannot start the WebP decoder");
+    decoder.output.colorspace = channels == 4 ? MODE_RGBA : MODE_RGB;
+    if (!(decoded_size == source)) {
+        decoder.options.use_scaling = 1;
+        decoder.options.scaled_width = decoded_size.width;
+        decoder.options.scaled_height = decoded_size.height;
+    }
+    const VP8StatusCode status = WebPDecode(data.data(), data.size(), &decoder);
+    std::unique_ptr<WebPDecBuffer, void (*)(WebPDecBuffer*)> owned(&decoder.output, WebPFreeDecBuffer);
+    if (status != VP8_STATUS_OK)
         throw ConversionError("damaged or truncated WebP data");
-    std::unique_ptr<std::uint8_t, void (*)(void*)> owned(decoded, WebPFree);
-    if (width != source.width || height != source.height)
+    const int width = decoder.output.width;
+    const int height = decoder.output.height;
+    const std::uint8_t* decoded = decoder.output.u.RGBA.rgba;
+    if (width != decoded_size.width || height != decoded_size.height ||
+        decoder.output.u.RGBA.stride != width * channels)
         throw ConversionError("damaged WebP data (size)");
     if (target == source)
         return {.unchanged = true, .bytes = {}};

@@ -340,6 +340,18 @@ TEST(WebpAnimation, RepeatedFramesAreAllKept)
     EXPECT_EQ(after.frames.back(), (std::vector<std::uint8_t>{40, 200, 90, 255}));
 }
 
+TEST(WebpLimits, AStillTooBigToDecodeWholeIsShrunkWhileDecoded)
+{
+    // Whole, the 2000x2000 picture needs 12 MB, all of the ceiling.
+    Limits small_memory;
+    small_memory.max_memory_bytes = 12 << 20;
+    const PictureFacts facts = inspect(shrunk(uniform_lossless_webp(2000, 2000), 25, small_memory));
+    EXPECT_EQ(facts.width, 500);
+    EXPECT_EQ(facts.height, 500);
+    EXPECT_EQ(colour_at(facts.first_frame, 0.5, 0.5), (std::array<int, 4>{40, 200, 90, 255}));
+    EXPECT_EQ(colour_at(facts.first_frame, 0.0, 1.0), (std::array<int, 4>{40, 200, 90, 255}));
+}
+
 TEST(WebpLimits, HeadersPromisingTooMuchAreRefusedBeforeDecoding)
 {
     Limits few_frames;
