@@ -608,13 +608,15 @@ OutputFrame shrink_single_frame(GifDecoder& decoder, const GraphicsControlBlock&
     std::vector<std::uint8_t> rgba_row(static_cast<std::size_t>(area.width) * 4);
     const auto row_at = [&](int y) -> const std::uint8_t* {
         const int row = y - desc.Top;
+        std::fill(rgba_row.begin(), rgba_row.end(), 0);
+        if (row < 0 || row >= desc.Height)
+            return rgba_row.data();  // a frame wholly off the screen leaves the corner pixel empty
         const GifPixelType* line = lines.data();
         if (desc.Interlace) {
             line += width * row;
         } else {
             decode_up_to(row);
         }
-        std::fill(rgba_row.begin(), rgba_row.end(), 0);
         colour_line(line, desc, colours, control.TransparentColor, area, rgba_row.data());
         return rgba_row.data();
     };

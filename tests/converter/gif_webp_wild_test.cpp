@@ -229,6 +229,13 @@ TEST(GifLimits, OneBigFrameIsShrunkAsItIsDecoded)
         EXPECT_EQ(shown.width, 100);
         EXPECT_EQ(shown.height, 90);
         expect_shows_like(show_gif(source), shown);
+
+        // A frame wholly off the screen shows nothing.
+        const ByteVector off_screen =
+            craft_gif(64, 48, {{.top = 60, .width = 16, .height = 16, .pattern = 0, .interlaced = interlaced}});
+        const ShownGif nothing = show_gif(shrunk(off_screen, 90));
+        ASSERT_EQ(nothing.frames.size(), 1u);
+        EXPECT_EQ(std::count(nothing.frames[0].begin(), nothing.frames[0].end(), 0), 58 * 43 * 4);
     }
 }
 
