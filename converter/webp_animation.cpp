@@ -327,9 +327,11 @@ ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const W
     const bool resize = !(target == source);
     const std::uint64_t canvas_bytes = static_cast<std::uint64_t>(source.width) * source.height * 4;
     const std::uint64_t target_bytes = static_cast<std::uint64_t>(target.width) * target.height * 4;
-    // The canvas, one decoded source frame, and one output frame with the
-    // encoder's copies of it.
-    check_memory_need(canvas_bytes * 2 + (resize ? target_bytes * 6 : 0), limits);
+    // The canvas, one decoded source frame (and the lossless decoder's own
+    // copy of it), and one output frame with the encoder's work on it.
+    const std::uint64_t encoder_bytes = target_bytes / 4 *
+                                        (lossless ? kLosslessEncoderBytesPerPixel : kLossyEncoderBytesPerPixel);
+    check_memory_need(canvas_bytes * 3 + (resize ? target_bytes * 2 + encoder_bytes : 0), limits);
     if (!resize) {
         composite(data, source, [](const std::vector<std::uint8_t>&, const Rect&, int) {});
         return {.unchanged = true, .bytes = {}};

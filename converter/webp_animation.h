@@ -9,6 +9,11 @@
 
 namespace pictograve::convert {
 
+// Memory the WebP encoders hold per pixel of the picture they encode, with
+// a margin: the lossless one at our effort level was measured at 60 to 90.
+inline constexpr std::uint64_t kLosslessEncoderBytesPerPixel = 96;
+inline constexpr std::uint64_t kLossyEncoderBytesPerPixel = 16;
+
 // Chunks carried over unchanged: colour profile, Exif, XMP.
 using WebpMetadata = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
 

@@ -4,6 +4,7 @@
 #include "resizer.h"
 #include "webp_animation.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,22 +113,28 @@ ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Siz
                           const Metadata& metadata, const Limits& limits)
 {
     const int channels = features.has_alpha ? 4 : 3;
-    // The whole decoded picture, the shrunk one, and the encoder's copy of
-    // it with its working buffers (lossless needs several).
+    // Peak memory: while decoding, the decoded picture (and for lossless,
+    // the decoder's own full-size copy of the picture, whatever the output);
+    // then the decoded and the shrunk pictures; then the shrunk one and the
+    // encoder's work on it.
+    const bool lossless_source = features.format == 2;
+    const std::uint64_t source_pixels = static_cast<std::uint64_t>(source.width) * source.height;
     const std::uint64_t target_pixels = static_cast<std::uint64_t>(target.width) * target.height;
-    const std::uint64_t encoding_need =
-        target == source ? 0 : target_pixels * (channels + (features.format == 2 ? 16 : 6));
-    const auto decoding_need = [&](Size size) {
-        return static_cast<std::uint64_t>(size.width) * size.height * channels;
+    const auto memory_need = [&](Size decoded) {
+        const std::uint64_t decoded_bytes = static_cast<std::uint64_t>(decoded.width) * decoded.height * channels;
+        const std::uint64_t decoding = decoded_bytes + (lossless_source ? source_pixels * 4 : 0);
+        if (target == source)
+            return decoding;
+        const std::uint64_t encoder = lossless_source ? kLosslessEncoderBytesPerPixel : kLossyEncoderBytesPerPixel;
+        return std::max({decoding, decoded_bytes + target_pixels * channels, target_pixels * (channels + encoder)});
     };
-    // When the whole picture does not fit beside that, the decoder itself
-    // shrinks it (by averaging) to twice the thumbnail on the way, and only
-    // that is resampled.
+    // When the whole decoded picture does not fit, the decoder itself shrinks
+    // it (by averaging) to twice the thumbnail on the way, and only that is
+    // resampled.
     Size decoded_size = source;
-    if (decoding_need(source) + encoding_need > limits.max_memory_bytes) {
+    if (memory_need(source) > limits.max_memory_bytes)
         decoded_size = {std::min(source.width, target.width * 2), std::min(source.height, target.height * 2)};
-    }
-    check_memory_need(decoding_need(decoded_size) + encoding_need, limits);
+    check_memory_need(memory_need(decoded_size), limits);
 
     WebPDecoderConfig decoder;
     if (!WebPInitDecoderConfig(&decoder))
@@ -154,10 +161,10 @@ ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Siz
     const std::vector<std::uint8_t> pixels =
         resize_pixels(decoded, width, height, target.width, target.height, channels, channels == 4,
                       channels == 4 ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
-    const bool lossless = features.format == 2;
-    WebPConfig config = encoder_config(lossless);
+    owned.reset();  // the encoder needs the room
+    WebPConfig config = encoder_config(lossless_source);
     Picture picture;
-    picture.picture.use_argb = lossless ? 1 : 0;
+    picture.picture.use_argb = lossless_source ? 1 : 0;
     import_pixels(picture, pixels, target, channels);
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);

@@ -349,14 +349,23 @@ TEST(WebpAnimation, RepeatedFramesAreAllKept)
 
 TEST(WebpLimits, AStillTooBigToDecodeWholeIsShrunkWhileDecoded)
 {
-    // Whole, the 2000x2000 picture needs 12 MB, all of the ceiling.
+    // Whole, the 1200x1200 picture needs 4.3 MB, over the 3 MB ceiling.
     Limits small_memory;
-    small_memory.max_memory_bytes = 12 << 20;
-    const PictureFacts facts = inspect(shrunk(uniform_lossless_webp(2000, 2000), 25, small_memory));
-    EXPECT_EQ(facts.width, 500);
-    EXPECT_EQ(facts.height, 500);
-    EXPECT_EQ(colour_at(facts.first_frame, 0.5, 0.5), (std::array<int, 4>{40, 200, 90, 255}));
-    EXPECT_EQ(colour_at(facts.first_frame, 0.0, 1.0), (std::array<int, 4>{40, 200, 90, 255}));
+    small_memory.max_memory_bytes = 3 << 20;
+    const PictureFacts facts = inspect(shrunk(make_webp({quadrants(1200, 1200, false)}), 10, small_memory));
+    EXPECT_EQ(facts.width, 120);
+    EXPECT_EQ(facts.height, 120);
+    const std::array<int, 4> expected[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    const double points[][2] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+    for (int i = 0; i < 4; ++i) {
+        const std::array<int, 4> colour = colour_at(facts.first_frame, points[i][0], points[i][1]);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(colour[c], expected[i][c], 24) << "quadrant " << i;
+    }
+    // A lossless decoder holds the whole picture whatever it outputs, so
+    // such a still is refused with what it needs.
+    EXPECT_NE(refusal(uniform_lossless_webp(1200, 1200), 10, small_memory).find("more than the 3 MB"),
+              std::string::npos);
 }
 
 TEST(WebpLimits, HeadersPromisingTooMuchAreRefusedBeforeDecoding)
