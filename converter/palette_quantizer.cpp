@@ -78,4 +78,69 @@ PalettePictures quantize_rgba(const std::vector<const std::uint8_t*>& pictures, 
     return out;
 }
 
+struct SharedPalette::Quantizer {
+    QuantizerObjects objects;
+};
+
+SharedPalette::SharedPalette(int max_colors) : quantizer_(std::make_unique<Quantizer>())
+{
+    omp_set_num_threads(1);
+    QuantizerObjects& q = quantizer_->objects;
+    if (q.attributes == nullptr || liq_set_max_colors(q.attributes, max_colors) != LIQ_OK ||
+        liq_set_speed(q.attributes, kQuantizerSpeed) != LIQ_OK)
+        fail();
+    q.histogram = liq_histogram_create(q.attributes);
+    if (q.histogram == nullptr)
+        fail();
+}
+
+SharedPalette::~SharedPalette() = default;
+
+namespace {
+
+// One picture borrowed by the quantizer for as long as it is needed.
+struct BorrowedImage {
+    liq_image* image;
+    BorrowedImage(liq_attr* attributes, const std::uint8_t* rgba, int width, int height)
+        : image(liq_image_create_rgba(attributes, const_cast<std::uint8_t*>(rgba), width, height, 0))
+    {
+        if (image == nullptr)
+            fail();
+    }
+    ~BorrowedImage() { liq_image_destroy(image); }
+    BorrowedImage(const BorrowedImage&) = delete;
+    BorrowedImage& operator=(const BorrowedImage&) = delete;
+};
+
+}  // namespace
+
+void SharedPalette::add(const std::uint8_t* rgba, int width, int height)
+{
+    QuantizerObjects& q = quantizer_->objects;
+    BorrowedImage picture(q.attributes, rgba, width, height);
+    if (liq_histogram_add_image(q.histogram, q.attributes, picture.image) != LIQ_OK)
+        fail();
+}
+
+const Palette& SharedPalette::map(const std::uint8_t* rgba, int width, int height, std::vector<std::uint8_t>& indices)
+{
+    QuantizerObjects& q = quantizer_->objects;
+    if (q.result == nullptr) {
+        if (liq_histogram_quantize(q.histogram, q.attributes, &q.result) != LIQ_OK)
+            fail();
+        liq_set_dithering_level(q.result, 1.0f);
+    }
+    BorrowedImage picture(q.attributes, rgba, width, height);
+    indices.resize(static_cast<std::size_t>(width) * height);
+    if (liq_write_remapped_image(q.result, picture.image, indices.data(), indices.size()) != LIQ_OK)
+        fail();
+    const liq_palette* palette = liq_get_palette(q.result);
+    palette_.colors.clear();
+    for (unsigned int i = 0; i < palette->count; ++i) {
+        const liq_color& c = palette->entries[i];
+        palette_.colors.push_back({c.r, c.g, c.b, c.a});
+    }
+    return palette_;
+}
+
 }  // namespace pictograve::convert

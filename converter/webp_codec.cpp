@@ -2,7 +2,9 @@
 
 #include "conversion_error.h"
 #include "resizer.h"
+#include "webp_animation.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,12 +24,6 @@ constexpr int kLosslessLevel = 2;
 
 struct DemuxDeleter {
     void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
-};
-struct AnimDecoderDeleter {
-    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
-};
-struct AnimEncoderDeleter {
-    void operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e); }
 };
 struct MuxDeleter {
     void operator()(WebPMux* m) const { WebPMuxDelete(m); }
@@ -55,7 +51,7 @@ struct Picture {
 
 // Colour profile, Exif (with its orientation) and XMP travel unchanged.
 struct Metadata {
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> chunks;
+    WebpMetadata chunks;
 };
 
 Metadata read_metadata(WebPDemuxer* demux)
@@ -114,17 +110,50 @@ void import_pixels(Picture& picture, const std::vector<std::uint8_t>& pixels, Si
 }
 
 ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Size source, Size target,
-                          const Metadata& metadata)
+                          const Metadata& metadata, const Limits& limits)
 {
     const int channels = features.has_alpha ? 4 : 3;
-    int width = 0;
-    int height = 0;
-    std::uint8_t* decoded = channels == 4 ? WebPDecodeRGBA(data.data(), data.size(), &width, &height)
-                                          : WebPDecodeRGB(data.data(), data.size(), &width, &height);
-    if (decoded == nullptr)
+    // Peak memory: while decoding, the decoded picture (and for lossless,
+    // the decoder's own full-size copy of the picture, whatever the output);
+    // then the decoded and the shrunk pictures; then the shrunk one and the
+    // encoder's work on it.
+    const bool lossless_source = features.format == 2;
+    const std::uint64_t source_pixels = static_cast<std::uint64_t>(source.width) * source.height;
+    const std::uint64_t target_pixels = static_cast<std::uint64_t>(target.width) * target.height;
+    const auto memory_need = [&](Size decoded) {
+        const std::uint64_t decoded_bytes = static_cast<std::uint64_t>(decoded.width) * decoded.height * channels;
+        const std::uint64_t decoding = decoded_bytes + (lossless_source ? source_pixels * 4 : 0);
+        if (target == source)
+            return decoding;
+        const std::uint64_t encoder = lossless_source ? kLosslessEncoderBytesPerPixel : kLossyEncoderBytesPerPixel;
+        return std::max({decoding, decoded_bytes + target_pixels * channels, target_pixels * (channels + encoder)});
+    };
+    // When the whole decoded picture does not fit, the decoder itself shrinks
+    // it (by averaging) to twice the thumbnail on the way, and only that is
+    // resampled.
+    Size decoded_size = source;
+    if (memory_need(source) > limits.max_memory_bytes)
+        decoded_size = {std::min(source.width, target.width * 2), std::min(source.height, target.height * 2)};
+    check_memory_need(memory_need(decoded_size), limits);
+
+    WebPDecoderConfig decoder;
+    if (!WebPInitDecoderConfig(&decoder))
+        throw ConversionError("cannot start the WebP decoder");
+    decoder.output.colorspace = channels == 4 ? MODE_RGBA : MODE_RGB;
+    if (!(decoded_size == source)) {
+        decoder.options.use_scaling = 1;
+        decoder.options.scaled_width = decoded_size.width;
+        decoder.options.scaled_height = decoded_size.height;
+    }
+    const VP8StatusCode status = WebPDecode(data.data(), data.size(), &decoder);
+    std::unique_ptr<WebPDecBuffer, void (*)(WebPDecBuffer*)> owned(&decoder.output, WebPFreeDecBuffer);
+    if (status != VP8_STATUS_OK)
         throw ConversionError("damaged or truncated WebP data");
-    std::unique_ptr<std::uint8_t, void (*)(void*)> owned(decoded, WebPFree);
-    if (width != source.width || height != source.height)
+    const int width = decoder.output.width;
+    const int height = decoder.output.height;
+    const std::uint8_t* decoded = decoder.output.u.RGBA.rgba;
+    if (width != decoded_size.width || height != decoded_size.height ||
+        decoder.output.u.RGBA.stride != width * channels)
         throw ConversionError("damaged WebP data (size)");
     if (target == source)
         return {.unchanged = true, .bytes = {}};
@@ -132,10 +161,10 @@ ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Siz
     const std::vector<std::uint8_t> pixels =
         resize_pixels(decoded, width, height, target.width, target.height, channels, channels == 4,
                       channels == 4 ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
-    const bool lossless = features.format == 2;
-    WebPConfig config = encoder_config(lossless);
+    owned.reset();  // the encoder needs the room
+    WebPConfig config = encoder_config(lossless_source);
     Picture picture;
-    picture.picture.use_argb = lossless ? 1 : 0;
+    picture.picture.use_argb = lossless_source ? 1 : 0;
     import_pixels(picture, pixels, target, channels);
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
@@ -147,74 +176,6 @@ ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Siz
         throw ConversionError("cannot encode the WebP picture");
     const WebPData image{writer.mem, writer.size};
     return {.unchanged = false, .bytes = with_metadata(image, metadata)};
-}
-
-bool every_frame_lossless(WebPDemuxer* demux)
-{
-    WebPIterator frame;
-    if (!WebPDemuxGetFrame(demux, 1, &frame))
-        return false;
-    bool lossless = true;
-    do {
-        WebPBitstreamFeatures features;
-        if (WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features) != VP8_STATUS_OK ||
-            features.format != 2)
-            lossless = false;
-    } while (lossless && WebPDemuxNextFrame(&frame));
-    WebPDemuxReleaseIterator(&frame);
-    return lossless;
-}
-
-ShrinkResult shrink_animation(Bytes data, WebPDemuxer* demux, Size source, Size target, const Metadata& metadata)
-{
-    const WebPData input{data.data(), data.size()};
-    WebPAnimDecoderOptions decoder_options;
-    if (!WebPAnimDecoderOptionsInit(&decoder_options))
-        throw ConversionError("cannot start the WebP decoder");
-    decoder_options.color_mode = MODE_RGBA;
-    decoder_options.use_threads = 0;
-    std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&input, &decoder_options));
-    WebPAnimInfo info;
-    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info))
-        throw ConversionError("damaged WebP animation");
-
-    const bool resize = !(target == source);
-    const bool lossless = every_frame_lossless(demux);
-    WebPConfig config = encoder_config(lossless);
-    WebPAnimEncoderOptions encoder_options;
-    if (!WebPAnimEncoderOptionsInit(&encoder_options))
-        throw ConversionError("cannot start the WebP encoder");
-    encoder_options.anim_params.loop_count = static_cast<int>(info.loop_count);
-    encoder_options.anim_params.bgcolor = info.bgcolor;
-    std::unique_ptr<WebPAnimEncoder, AnimEncoderDeleter> encoder(
-        resize ? WebPAnimEncoderNew(target.width, target.height, &encoder_options) : nullptr);
-    if (resize && !encoder)
-        throw ConversionError("cannot start the WebP encoder");
-
-    int start_ms = 0;
-    while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
-        std::uint8_t* canvas = nullptr;
-        int end_ms = 0;
-        if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &end_ms))
-            throw ConversionError("damaged or truncated WebP animation");
-        if (resize) {
-            const std::vector<std::uint8_t> pixels = resize_pixels(
-                canvas, source.width, source.height, target.width, target.height, 4, true, ResampleFilter::Mitchell);
-            Picture picture;
-            picture.picture.use_argb = 1;
-            import_pixels(picture, pixels, target, 4);
-            if (!WebPAnimEncoderAdd(encoder.get(), &picture.picture, start_ms, &config))
-                throw ConversionError("cannot encode the WebP animation");
-        }
-        start_ms = end_ms;
-    }
-    if (!resize)
-        return {.unchanged = true, .bytes = {}};
-    OwnedWebPData assembled;
-    if (!WebPAnimEncoderAdd(encoder.get(), nullptr, start_ms, nullptr) ||
-        !WebPAnimEncoderAssemble(encoder.get(), &assembled.data))
-        throw ConversionError("cannot encode the WebP animation");
-    return {.unchanged = false, .bytes = with_metadata(assembled.data, metadata)};
 }
 
 }  // namespace
@@ -232,6 +193,7 @@ ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limit
     const std::uint32_t height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
     check_frame_size(width, height, limits);
     const std::uint64_t frames = WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT);
+    check_frame_count(frames, limits);
     if (frames * width * height > limits.max_total_pixels)
         throw ConversionError("picture too large: the animation has more than " +
                               std::to_string(limits.max_total_pixels) + " pixels in all");
@@ -239,9 +201,11 @@ ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limit
     const Size source{static_cast<int>(width), static_cast<int>(height)};
     const Size target = scaled_size(source, percents);
     const Metadata metadata = read_metadata(demux.get());
-    if (features.has_animation)
-        return shrink_animation(data, demux.get(), source, target, metadata);
-    return shrink_still(data, features, source, target, metadata);
+    if (features.has_animation) {
+        const bool lossless = target == source || webp_animation_is_lossless(data);
+        return shrink_webp_animation(data, source, target, metadata.chunks, lossless, limits);
+    }
+    return shrink_still(data, features, source, target, metadata, limits);
 }
 
 }  // namespace pictograve::convert
