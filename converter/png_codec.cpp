@@ -22,6 +22,15 @@ namespace pictograve::convert {
 namespace {
 
 constexpr int kRowsPerBatch = 32;
+// Rows handed over at once are fewer when rows are long, so very wide
+// pictures keep a small window of rows in flight.
+constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
+
+int rows_per_batch(std::size_t row_bytes)
+{
+    return static_cast<int>(std::clamp<std::size_t>(kBatchBytes / std::max<std::size_t>(row_bytes, 1), 1,
+                                                    kRowsPerBatch));
+}
 
 // Carried metadata (ICC profile, Exif) is a few kilobytes in real files; a
 // chunk over this is dropped rather than inflated.
@@ -470,7 +479,8 @@ std::uint64_t memory_need(const PngLayout& layout, const PngTraits& traits, Resa
         static_cast<std::uint64_t>(layout.target.width) * static_cast<std::uint64_t>(layout.target.height);
     const bool streamed = streams_output<Sample>(layout, traits);
     std::uint64_t need = 2 * (row_bytes + 1);
-    need += layout.interlaced ? source_height * (row_bytes + sizeof(png_bytep)) : 2 * kRowsPerBatch * row_bytes;
+    need += layout.interlaced ? source_height * (row_bytes + sizeof(png_bytep))
+                                : 2 * static_cast<std::uint64_t>(rows_per_batch(row_bytes)) * row_bytes;
     need += Resizer<Sample>::memory_need(layout.source.width, layout.source.height, layout.target.width,
                                          layout.target.height, layout.channels, filter, streamed);
     const std::uint64_t output_bytes = target_pixels * layout.channels * sizeof(Sample);
@@ -515,7 +525,7 @@ ShrinkResult decode_and_shrink(PngReadState& state, const PngLayout& layout, Png
             resizer.push_row(whole.data() + stride * y);
     } else {
         run_row_pipeline<Sample>(
-            source.height, stride, kRowsPerBatch,
+            source.height, stride, rows_per_batch(layout.row_bytes),
             [&](Sample* rows, int, int count) {
                 read_rows(state, reinterpret_cast<std::uint8_t*>(rows), layout.row_bytes, count);
             },
