@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                  expect_mid_grey},
         WildCase{"tall_strip_at_half", [] { return grey_strip(10, kStripLength); }, 50, 5, 1'300'000,
                  expect_mid_grey},
-        WildCase{"text_bombs_skipped", [] { return png_with_text_bombs(8, std::size_t{8} << 20); }, 50, 32, 24,
+        WildCase{"text_bombs_skipped", [] { return png_with_text_bombs(8, 7'000'000); }, 50, 32, 24,
                  [](const ByteVector& result) {
                      EXPECT_TRUE(chunk_data(result, "zTXt").empty());
                      EXPECT_TRUE(chunk_data(result, "iTXt").empty());
@@ -291,8 +291,8 @@ TEST(WildPng, HostilePicturesStayWithinAFewRows)
     if (!kAddressLimitWorks)
         GTEST_SKIP() << "address-space limits do not apply under the address sanitizer";
     constexpr std::uint64_t kBudget = std::uint64_t{96} << 20;
-    // Text that inflates to 256 MB.
-    EXPECT_EQ(convert_within(png_with_text_bombs(32, std::size_t{8} << 20), {50, 50}, kBudget), 0);
+    // Text just under libpng's own cap per chunk, 224 MB in all.
+    EXPECT_EQ(convert_within(png_with_text_bombs(32, 7'000'000), {50, 50}, kBudget), 0);
     // 16-bit RGBA 4096x4096 at 99%: 128 MB of output samples, compressed as
     // they are made instead of held.
     const std::uint32_t side = 4096;
