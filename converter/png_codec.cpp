@@ -40,9 +40,12 @@ constexpr png_alloc_size_t kMaxCarriedChunkBytes = png_alloc_size_t{1} << 20;
 // row as the resampler finishes them instead of being held whole.
 constexpr std::uint64_t kWholeOutputBytes = std::uint64_t{64} << 20;
 
-// libimagequant's working copy of a picture it reduces to a palette, per
-// pixel: the RGBA input, its own float pixels, and the indices.
-constexpr std::uint64_t kQuantizerBytesPerPixel = 4 + 16 + 2;
+// A picture reduced to a palette is held whole: per pixel its RGBA samples,
+// the indices, their packed copy, libimagequant's byte maps and two
+// compressed attempts; beyond that libimagequant keeps a float copy only up
+// to 64 MiB (larger pictures it converts row by row).
+constexpr std::uint64_t kQuantizerBytesPerPixel = 4 + 1 + 1 + 2 + 2;
+constexpr std::uint64_t kQuantizerFloatCopyBytes = std::uint64_t{64} << 20;
 
 // What libpng's error callback leaves behind before it jumps back.
 struct PngFailure {
@@ -485,7 +488,7 @@ std::uint64_t memory_need(const PngLayout& layout, const PngTraits& traits, Resa
                                          layout.target.height, layout.channels, filter, streamed);
     const std::uint64_t output_bytes = target_pixels * layout.channels * sizeof(Sample);
     if (traits.palette)
-        need += target_pixels * kQuantizerBytesPerPixel;
+        need += target_pixels * kQuantizerBytesPerPixel + kQuantizerFloatCopyBytes;
     else if (!streamed)
         need += 2 * output_bytes;  // two compressed attempts, each about the raw size at worst
     return need;
