@@ -91,18 +91,24 @@ def icon_bitmap(side):
 
 
 def odd_profile():
-    size = 128 + 4 + 12 + 20
+    """A small RGB profile whose rendering intent is outside the four defined;
+    a private tag of varied bytes keeps it from compressing to less than
+    libpng accepts."""
+    size = 128 + 4 + 2 * 12 + 20 + 256
     p = bytearray(size)
     struct.pack_into(">I", p, 0, size)
     struct.pack_into(">I", p, 8, 0x02100000)
     p[12:16], p[16:20], p[20:24], p[36:40] = b"mntr", b"RGB ", b"XYZ ", b"acsp"
-    struct.pack_into(">I", p, 64, 7)  # rendering intent outside the four defined
+    struct.pack_into(">I", p, 64, 7)
     struct.pack_into(">III", p, 68, 0xF6D6, 0x10000, 0xD32D)
-    struct.pack_into(">I", p, 128, 1)
+    struct.pack_into(">I", p, 128, 2)
     p[132:136] = b"wtpt"
-    struct.pack_into(">II", p, 136, 144, 20)
-    p[144:148] = b"XYZ "
-    struct.pack_into(">III", p, 152, 0xF6D6, 0x10000, 0xD32D)
+    struct.pack_into(">II", p, 136, 156, 20)
+    p[144:148] = b"pgvn"
+    struct.pack_into(">II", p, 148, 176, 256)
+    p[156:160] = b"XYZ "
+    struct.pack_into(">III", p, 164, 0xF6D6, 0x10000, 0xD32D)
+    p[176:432] = bytes((i * 167 + 13) % 251 for i in range(256))
     return bytes(p)
 
 
