@@ -304,6 +304,16 @@ TEST(WildPng, HostilePicturesStayWithinAFewRows)
         }
     });
     EXPECT_EQ(convert_within(deep, {99, 99}, kBudget), 0);
+
+    // The streamed rows arrive whole, in order, with their 16-bit samples.
+    const DecodedGrey shrunk = decode_png_grey(shrink_picture(deep, {99, 99}).bytes);
+    ASSERT_EQ(shrunk.width, 4055);
+    ASSERT_EQ(shrunk.height, 4055);
+    const auto at = [&shrunk](int x, int y) { return shrunk.samples[static_cast<std::size_t>(y) * shrunk.width + x]; };
+    EXPECT_EQ(at(1000, 1000), 255);
+    EXPECT_EQ(at(3000, 1000), 0);
+    EXPECT_EQ(at(1000, 3000), 0);
+    EXPECT_EQ(at(3000, 3000), 255);
 }
 
 }  // namespace
