@@ -6,7 +6,9 @@
 #include "resizer.h"
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pictograve::convert {
@@ -92,8 +94,29 @@ std::vector<Entry> read_directory(Bytes data, const Limits& limits)
     return entries;
 }
 
+// Pictures the directory lists more than once (the same bytes) are shrunk
+// once and shared; the key is where they are in the file.
+using PictureKey = std::pair<const std::uint8_t*, std::size_t>;
+
+// At most how many bytes a shrunk picture takes: a PNG no more than its raw
+// samples at 16-bit RGBA (plus chunk framing), a bitmap 32 bits a pixel with
+// its mask and header.
+std::uint64_t shrunk_bytes_at_most(bool png, Size target)
+{
+    const std::uint64_t pixels = static_cast<std::uint64_t>(target.width) * static_cast<std::uint64_t>(target.height);
+    if (png)
+        return pixels * 8 + static_cast<std::uint64_t>(target.height) * 8 + 4096;
+    const std::uint64_t mask_row = (static_cast<std::uint64_t>(target.width) + 31) / 32 * 4;
+    return 40 + pixels * 4 + mask_row * static_cast<std::uint64_t>(target.height);
+}
+
 std::vector<std::uint8_t> shrink_bitmap(Bytes source, Size target, const Limits& limits)
 {
+    const Size size = icon_bitmap_size(source, limits);
+    const std::uint64_t decoded = static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) * 4;
+    check_memory_need(decoded + Resizer<std::uint8_t>::memory_need(size.width, size.height, target.width,
+                                                                   target.height, 4, ResampleFilter::Lanczos3, false),
+                      limits);
     const IconBitmap bitmap = decode_icon_bitmap(source, limits);
     const std::vector<std::uint8_t> shrunk =
         resize_pixels(bitmap.rgba.data(), bitmap.size.width, bitmap.size.height, target.width, target.height, 4, true,
@@ -113,32 +136,64 @@ ShrinkResult shrink_ico(Bytes data, ScalePercents percents, const Limits& limits
 {
     const std::vector<Entry> entries = read_directory(data, limits);
 
+    // Every distinct picture's output is held, then copied once more into
+    // the file: count both before any is made.
+    std::map<PictureKey, std::size_t> first_use;
+    std::uint64_t output_bytes = kDirectoryHeaderSize + kEntrySize * entries.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        const Size target = scaled_size(entry.size, percents);
+        if (first_use.emplace(PictureKey{entry.source.data(), entry.source.size()}, i).second)
+            output_bytes += target == entry.size ? entry.source.size() : shrunk_bytes_at_most(entry.png, target);
+    }
+    check_memory_need(2 * output_bytes, limits);
+    // Each picture is decoded within what the outputs leave of the ceiling.
+    Limits picture_limits = limits;
+    picture_limits.max_memory_bytes -= 2 * output_bytes;
+
     bool all_unchanged = true;
     std::vector<std::vector<std::uint8_t>> pictures;
+    std::vector<std::size_t> picture_of_entry;
     std::vector<Size> sizes;
-    for (const Entry& entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
         const Size target = scaled_size(entry.size, percents);
+        all_unchanged = all_unchanged && target == entry.size;
+        sizes.push_back(target);
+        const std::size_t first = first_use.at(PictureKey{entry.source.data(), entry.source.size()});
+        if (first != i) {
+            picture_of_entry.push_back(picture_of_entry[first]);
+            continue;
+        }
+        picture_of_entry.push_back(pictures.size());
         if (entry.png) {
-            ShrinkResult shrunk = shrink_png(entry.source, percents, limits);
+            ShrinkResult shrunk = shrink_png(entry.source, percents, picture_limits);
             pictures.push_back(shrunk.unchanged ? std::vector<std::uint8_t>(entry.source.begin(), entry.source.end())
                                                 : std::move(shrunk.bytes));
         } else if (target == entry.size) {
             // Nothing to resample; the header and every row were checked.
             pictures.emplace_back(entry.source.begin(), entry.source.end());
         } else {
-            pictures.push_back(shrink_bitmap(entry.source, target, limits));
+            pictures.push_back(shrink_bitmap(entry.source, target, picture_limits));
         }
-        all_unchanged = all_unchanged && target == entry.size;
-        sizes.push_back(target);
     }
     if (all_unchanged)
         return {.unchanged = true, .bytes = {}};
 
+    const std::size_t directory_end = kDirectoryHeaderSize + kEntrySize * entries.size();
+    std::vector<std::size_t> picture_offsets;
+    std::size_t offset = directory_end;
+    for (const auto& picture : pictures) {
+        picture_offsets.push_back(offset);
+        offset += picture.size();
+    }
+    if (offset > 0xFFFFFFFFu)
+        throw ConversionError("shrunk icon too large for the ICO format");
     std::vector<std::uint8_t> out;
+    out.reserve(offset);
     put_le(out, 0, 2);
     put_le(out, 1, 2);
     put_le(out, static_cast<std::uint32_t>(entries.size()), 2);
-    std::size_t offset = kDirectoryHeaderSize + kEntrySize * entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         const bool changed = sizes[i] != entry.size;
@@ -153,11 +208,9 @@ ShrinkResult shrink_ico(Bytes data, ScalePercents percents, const Limits& limits
             put_le(out, 1, 2);
             put_le(out, 32, 2);
         }
-        if (offset + pictures[i].size() > 0xFFFFFFFFu)
-            throw ConversionError("shrunk icon too large for the ICO format");
-        put_le(out, static_cast<std::uint32_t>(pictures[i].size()), 4);
-        put_le(out, static_cast<std::uint32_t>(offset), 4);
-        offset += pictures[i].size();
+        const std::size_t picture = picture_of_entry[i];
+        put_le(out, static_cast<std::uint32_t>(pictures[picture].size()), 4);
+        put_le(out, static_cast<std::uint32_t>(picture_offsets[picture]), 4);
     }
     for (const auto& picture : pictures)
         out.insert(out.end(), picture.begin(), picture.end());

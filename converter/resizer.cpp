@@ -138,6 +138,13 @@ AxisTaps filter_taps(ResampleFilter filter, int source, int target)
 template <typename Sample>
 Resizer<Sample>::Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
                          bool last_is_alpha, ResampleFilter filter)
+    : Resizer(source_width, source_height, target_width, target_height, channels, last_is_alpha, filter, RowSink{})
+{
+}
+
+template <typename Sample>
+Resizer<Sample>::Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
+                         bool last_is_alpha, ResampleFilter filter, RowSink sink)
     : source_width_(source_width),
       source_height_(source_height),
       target_width_(target_width),
@@ -147,10 +154,41 @@ Resizer<Sample>::Resizer(int source_width, int source_height, int target_width, 
       lanes_(channels == 3 ? 4 : channels),
       across_(filter_taps(filter, source_width, target_width)),
       down_(filter_taps(filter, source_height, target_height)),
-      output_(static_cast<std::size_t>(target_width) * target_height * channels),
+      output_(static_cast<std::size_t>(target_width) * (sink ? 1 : target_height) * channels),
       source_row_(static_cast<std::size_t>(source_width) * lanes_),
-      across_row_(static_cast<std::size_t>(target_width) * lanes_)
+      across_row_(static_cast<std::size_t>(target_width) * lanes_),
+      sink_(std::move(sink))
 {
+}
+
+namespace {
+
+// Bytes of the weight tables for one axis, from the filter's reach.
+std::uint64_t taps_bytes(ResampleFilter filter, int source, int target)
+{
+    const double lobes = filter == ResampleFilter::Lanczos3 ? kLanczosLobes : 2.0;
+    const double scale = std::max(1.0, static_cast<double>(source) / target);
+    const std::uint64_t taps = source == target ? 1 : static_cast<std::uint64_t>(2 * lobes * scale) + 2;
+    return static_cast<std::uint64_t>(target) * (taps * sizeof(float) + 3 * sizeof(int)) + taps * sizeof(double);
+}
+
+}  // namespace
+
+template <typename Sample>
+std::uint64_t Resizer<Sample>::memory_need(int source_width, int source_height, int target_width, int target_height,
+                                           int channels, ResampleFilter filter, bool to_sink)
+{
+    const std::uint64_t lanes = channels == 3 ? 4 : static_cast<std::uint64_t>(channels);
+    const double lobes = filter == ResampleFilter::Lanczos3 ? kLanczosLobes : 2.0;
+    // An output row sums every source row within the filter's reach, so at
+    // most this many are open at once, plus the converted source row.
+    const std::uint64_t open_rows =
+        source_height == target_height ? 1 : static_cast<std::uint64_t>(2 * lobes) + 2;
+    const std::uint64_t row_bytes = static_cast<std::uint64_t>(source_width) * lanes * sizeof(float);
+    const std::uint64_t output_rows = to_sink ? 1 : static_cast<std::uint64_t>(target_height);
+    return taps_bytes(filter, source_width, target_width) + taps_bytes(filter, source_height, target_height) +
+           (open_rows + 1) * row_bytes + static_cast<std::uint64_t>(target_width) * lanes * sizeof(float) +
+           output_rows * target_width * channels * sizeof(Sample);
 }
 
 template <typename Sample>
@@ -231,7 +269,7 @@ void Resizer<Sample>::finish_output_row(int row, std::vector<float>& sums)
     const auto to_sample = [top](float v) {
         return static_cast<Sample>(std::clamp(v, 0.0f, top) + 0.5f);
     };
-    Sample* out = output_.data() + static_cast<std::size_t>(row) * target_width_ * channels_;
+    Sample* out = sink_ ? output_.data() : output_.data() + static_cast<std::size_t>(row) * target_width_ * channels_;
     const std::size_t samples = across_row_.size();
     if (last_is_alpha_) {
         const int ch = channels_;
@@ -253,6 +291,8 @@ void Resizer<Sample>::finish_output_row(int row, std::vector<float>& sums)
             out[i] = to_sample(across[i]);
     }
     ++finished_rows_;
+    if (sink_)
+        sink_(out);
 }
 
 template class Resizer<std::uint8_t>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pictograve::convert {
@@ -33,8 +34,21 @@ AxisTaps filter_taps(ResampleFilter filter, int source, int target);
 template <typename Sample>
 class Resizer {
 public:
+    // Receives each finished output row, top to bottom; the row is only valid
+    // during the call.
+    using RowSink = std::function<void(const Sample* row)>;
+
     Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
             bool last_is_alpha, ResampleFilter filter = ResampleFilter::Lanczos3);
+    // Hands each output row to `sink` instead of keeping the picture, so
+    // neither side is ever held whole; pixels() then holds only the last row.
+    Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
+            bool last_is_alpha, ResampleFilter filter, RowSink sink);
+
+    // Bytes a resizer of this shape allocates: its weight tables, the rows it
+    // sums into and, unless `to_sink`, the output picture.
+    static std::uint64_t memory_need(int source_width, int source_height, int target_width, int target_height,
+                                     int channels, ResampleFilter filter, bool to_sink);
 
     void push_row(const Sample* row);
     bool complete() const { return finished_rows_ == target_height_; }
@@ -61,6 +75,7 @@ private:
     std::vector<Sample> output_;
     std::vector<float> source_row_;
     std::vector<float> across_row_;
+    RowSink sink_;
     std::vector<std::vector<float>> active_sums_;  // one per started output row, oldest first
     std::vector<std::vector<float>> spare_sums_;
     int next_source_row_ = 0;
