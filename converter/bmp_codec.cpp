@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <string>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pictograve::convert {
@@ -124,7 +124,9 @@ BmpLayout read_layout(Bytes data, const Limits& limits, Container container = Co
     if (layout.run_length && layout.bits != (compression == kCompressionRle8 ? 8 : 4))
         throw ConversionError("damaged BMP data (run-length coding of " + std::to_string(layout.bits) + " bits)");
     switch (layout.bits) {
-    case 1: case 4: case 8: {
+    case 1:
+    case 4:
+    case 8: {
         if (bitfields)
             throw ConversionError("damaged BMP data (bit fields on a palette)");
         const std::size_t entries = palette_count != 0 ? palette_count : (1u << layout.bits);
@@ -168,8 +170,7 @@ BmpLayout read_layout(Bytes data, const Limits& limits, Container container = Co
         if (bitfields)
             throw ConversionError("unsupported BMP bit fields");
         break;
-    default:
-        throw ConversionError("unsupported BMP bit depth " + std::to_string(layout.bits));
+    default: throw ConversionError("unsupported BMP bit depth " + std::to_string(layout.bits));
     }
     if (icon && layout.palette.empty() && !bitfields)
         layout.pixel_offset = header + header_size;
@@ -179,7 +180,8 @@ BmpLayout read_layout(Bytes data, const Limits& limits, Container container = Co
             throw ConversionError("truncated BMP data");
         return layout;
     }
-    if (layout.pixel_offset > data.size() || (data.size() - layout.pixel_offset) / layout.stride < static_cast<std::size_t>(layout.height))
+    if (layout.pixel_offset > data.size() ||
+        (data.size() - layout.pixel_offset) / layout.stride < static_cast<std::size_t>(layout.height))
         throw ConversionError("truncated BMP data");
     return layout;
 }
@@ -289,7 +291,7 @@ std::vector<std::uint8_t> encode(const Resizer<std::uint8_t>& picture, const Bmp
         put_u32(out, 0x0000FF00);
         put_u32(out, 0x000000FF);
         put_u32(out, 0xFF000000);
-        put_u32(out, 0x73524742);  // "sRGB" colour space
+        put_u32(out, 0x73524742);             // "sRGB" colour space
         out.resize(out.size() + 36 + 12, 0);  // end points and gamma, unused for sRGB
     }
     const int channels = picture.channels();
@@ -345,7 +347,8 @@ IconBitmap decode_icon_bitmap(Bytes dib, const Limits& limits)
     std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.width) * 4);
     for (int y = 0; y < layout.height; ++y) {
         decode_row(row_at(dib, layout, y), layout, alpha, row.data());
-        const std::uint8_t* mask = dib.data() + mask_start + mask_stride * static_cast<std::size_t>(layout.height - 1 - y);
+        const std::uint8_t* mask =
+            dib.data() + mask_start + mask_stride * static_cast<std::size_t>(layout.height - 1 - y);
         std::uint8_t* out = bitmap.rgba.data() + static_cast<std::size_t>(y) * layout.width * 4;
         for (int x = 0; x < layout.width; ++x) {
             const std::uint8_t* px = row.data() + x * (alpha ? 4 : 3);

@@ -86,8 +86,7 @@ void RleRows::walk(RowStart from, int row, std::uint8_t* indices, std::vector<Ro
                 return;
             enter_row(y + 1, 0);
             break;
-        case kEndOfBitmap:
-            return;
+        case kEndOfBitmap: return;
         case kDelta: {
             need(2);
             const int right = stream_[at];

@@ -77,8 +77,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments)
         return refuse(files.empty() ? "missing file name" : "only one file may be given");
     if (files.front().empty())
         return refuse("empty file name");
-    return {.action = CommandLine::Action::Convert, .percents = *percents, .path = std::string(files.front()),
-            .error = {}};
+    return {
+        .action = CommandLine::Action::Convert, .percents = *percents, .path = std::string(files.front()), .error = {}};
 }
 
 }  // namespace pictograve::convert

@@ -32,9 +32,9 @@ std::uint64_t kept_frames_budget(const Limits& limits)
 }
 
 struct OutputFrame {
-    Rect rect;                      // in the thumbnail
+    Rect rect;                       // in the thumbnail
     std::vector<std::uint8_t> rgba;  // over rect
-    int delay = 0;                  // hundredths of a second
+    int delay = 0;                   // hundredths of a second
     int disposal = DISPOSE_DO_NOT;
 };
 
@@ -167,8 +167,8 @@ const ColorMapObject* frame_colours(const GifFileType* gif)
 
 // Colours the pixels of one frame line that lie in `area` into `row`, the
 // area's row y (RGBA); see-through pixels are left as they are.
-void colour_line(const GifPixelType* line, const GifImageDesc& desc, const ColorMapObject* colours,
-                 int transparent, const Rect& area, std::uint8_t* row)
+void colour_line(const GifPixelType* line, const GifImageDesc& desc, const ColorMapObject* colours, int transparent,
+                 const Rect& area, std::uint8_t* row)
 {
     const int first = std::max(desc.Left, area.left);
     const int end = std::min(desc.Left + desc.Width, area.right());
@@ -242,9 +242,9 @@ void clear_rect(Canvas& canvas, const Rect& area, const Rect& rect)
 {
     const Rect inside = intersection(rect, area);
     for (int y = inside.top; y < inside.bottom(); ++y)
-        std::fill_n(canvas.data() +
-                        (static_cast<std::size_t>(y - area.top) * area.width + (inside.left - area.left)) * 4,
-                    static_cast<std::size_t>(inside.width) * 4, 0);
+        std::fill_n(
+            canvas.data() + (static_cast<std::size_t>(y - area.top) * area.width + (inside.left - area.left)) * 4,
+            static_cast<std::size_t>(inside.width) * 4, 0);
 }
 
 // GIF has one fully transparent colour and no partial alpha.
@@ -501,8 +501,7 @@ private:
         const std::size_t row_bytes = static_cast<std::size_t>(frame.rect.width) * 4;
         frame.rgba.resize(row_bytes * frame.rect.height);
         for (int y = 0; y < frame.rect.height; ++y)
-            std::copy_n(shown_pixel(frame.rect.left, frame.rect.top + y), row_bytes,
-                        frame.rgba.data() + row_bytes * y);
+            std::copy_n(shown_pixel(frame.rect.left, frame.rect.top + y), row_bytes, frame.rgba.data() + row_bytes * y);
         has_pending_ = false;
         emit(std::move(frame));
     }
@@ -653,9 +652,8 @@ ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits
 {
     // Headers first: sizes, frame count and memory are all refused before
     // any pixel is decoded.
-    const GifOutline outline = walk_gif(data, limits, [](GifDecoder& decoder, const GraphicsControlBlock&) {
-        skip_frame_data(decoder);
-    });
+    const GifOutline outline =
+        walk_gif(data, limits, [](GifDecoder& decoder, const GraphicsControlBlock&) { skip_frame_data(decoder); });
     const Size source = outline.screen;
     const Size target = scaled_size(source, percents);
     const bool resize = !(target == source);

@@ -114,8 +114,8 @@ std::vector<std::uint8_t> shrink_bitmap(Bytes source, Size target, const Limits&
 {
     const Size size = icon_bitmap_size(source, limits);
     const std::uint64_t decoded = static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) * 4;
-    check_memory_need(decoded + Resizer<std::uint8_t>::memory_need(size.width, size.height, target.width,
-                                                                   target.height, 4, ResampleFilter::Lanczos3, false),
+    check_memory_need(decoded + Resizer<std::uint8_t>::memory_need(size.width, size.height, target.width, target.height,
+                                                                   4, ResampleFilter::Lanczos3, false),
                       limits);
     const IconBitmap bitmap = decode_icon_bitmap(source, limits);
     const std::vector<std::uint8_t> shrunk =

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace pictograve::convert {
 
@@ -148,7 +148,8 @@ void choose_dct_scale(jpeg_decompress_struct& info, JpegErrors& errors, Size tar
     for (unsigned int numerator = 1; numerator <= 8; ++numerator) {
         info.scale_num = numerator;
         jpeg_guarded(errors, [&] { jpeg_calc_output_dimensions(&info); });
-        if (static_cast<int>(info.output_width) >= target.width && static_cast<int>(info.output_height) >= target.height)
+        if (static_cast<int>(info.output_width) >= target.width &&
+            static_cast<int>(info.output_height) >= target.height)
             return;
     }
 }

@@ -21,8 +21,8 @@ std::string library_text(j_common_ptr info)
 {
     JpegErrors& errors = JpegErrors::of(info);
     // After a premature end the library stops at whatever it lacks.
-    set_jpeg_failure(errors, errors.ended_early ? "truncated JPEG data"
-                                                : "damaged JPEG data (" + library_text(info) + ")");
+    set_jpeg_failure(errors,
+                     errors.ended_early ? "truncated JPEG data" : "damaged JPEG data (" + library_text(info) + ")");
     fail_inside_jpeg(errors);
 }
 
@@ -41,10 +41,8 @@ void on_jpeg_message(j_common_ptr info, int level)
         break;
     case JWRN_HIT_MARKER:
     case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-        on_jpeg_error(info);
-    default:
-        break;
+    case JWRN_NOT_SEQUENTIAL: on_jpeg_error(info);
+    default: break;
     }
 }
 
@@ -82,8 +80,8 @@ void count_scans(j_common_ptr info)
     const int band = decompress.progressive_mode ? decompress.Se - decompress.Ss + 1 : DCTSIZE2;
     errors.scan_cost += scan_blocks * static_cast<std::uint64_t>(std::max(band, 1) + kJpegScanBlockCost);
     if (errors.scan_cost > picture_blocks * (DCTSIZE2 + kJpegScanBlockCost) * kMaxJpegPasses) {
-        set_jpeg_failure(errors, "unsupported JPEG data (its scans cost more than " +
-                                     std::to_string(kMaxJpegPasses) + " passes over the picture)");
+        set_jpeg_failure(errors, "unsupported JPEG data (its scans cost more than " + std::to_string(kMaxJpegPasses) +
+                                     " passes over the picture)");
         fail_inside_jpeg(errors);
     }
 }

@@ -21,17 +21,12 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const CommandLine line = parse_command_line(arguments);
     switch (line.action) {
-    case CommandLine::Action::Help:
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
-    case CommandLine::Action::Version:
-        std::puts("pictograve-convert " PICTOGRAVE_VERSION);
-        return 0;
+    case CommandLine::Action::Help: std::fputs(usage_text().c_str(), stdout); return 0;
+    case CommandLine::Action::Version: std::puts("pictograve-convert " PICTOGRAVE_VERSION); return 0;
     case CommandLine::Action::UsageError:
         std::fprintf(stderr, "pictograve-convert: %s\n%s", line.error.c_str(), usage_text().c_str());
         return kExitUsage;
-    case CommandLine::Action::Convert:
-        break;
+    case CommandLine::Action::Convert: break;
     }
 
     install_cleanup_on_signals();

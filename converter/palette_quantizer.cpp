@@ -38,8 +38,7 @@ constexpr int kQuantizerSpeed = 10;
 
 }  // namespace
 
-PalettePictures quantize_rgba(const std::vector<const std::uint8_t*>& pictures, int width, int height,
-                              int max_colors)
+PalettePictures quantize_rgba(const std::vector<const std::uint8_t*>& pictures, int width, int height, int max_colors)
 {
     // Thumbnail palettes are too small to gain from threads; spinning worker
     // threads cost more than they save.

@@ -12,14 +12,13 @@ struct Palette {
 };
 
 struct PalettePictures {
-    Palette palette;                                // shared by every picture
+    Palette palette;                                 // shared by every picture
     std::vector<std::vector<std::uint8_t>> indices;  // per picture, one index per pixel
 };
 
 // Reduces RGBA pictures of one size to one palette of at most `max_colors`
 // colours (one shared palette keeps an animation from flickering), dithered.
-PalettePictures quantize_rgba(const std::vector<const std::uint8_t*>& pictures, int width, int height,
-                              int max_colors);
+PalettePictures quantize_rgba(const std::vector<const std::uint8_t*>& pictures, int width, int height, int max_colors);
 
 // The same for pictures seen one at a time, so only one is ever held: every
 // picture is first added, then each is mapped in turn. Mapping may refine

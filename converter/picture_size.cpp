@@ -35,9 +35,9 @@ void check_memory_need(std::uint64_t bytes, const Limits& limits)
     if (bytes <= limits.max_memory_bytes)
         return;
     constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
-    throw ConversionError("picture too large: converting it needs " + std::to_string((bytes + mebibyte - 1) / mebibyte) +
-                          " MB, more than the " + std::to_string(limits.max_memory_bytes / mebibyte) +
-                          " MB this converter allows");
+    throw ConversionError("picture too large: converting it needs " +
+                          std::to_string((bytes + mebibyte - 1) / mebibyte) + " MB, more than the " +
+                          std::to_string(limits.max_memory_bytes / mebibyte) + " MB this converter allows");
 }
 
 void check_frame_count(std::uint64_t frames, const Limits& limits)

@@ -28,8 +28,8 @@ constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
 
 int rows_per_batch(std::size_t row_bytes)
 {
-    return static_cast<int>(std::clamp<std::size_t>(kBatchBytes / std::max<std::size_t>(row_bytes, 1), 1,
-                                                    kRowsPerBatch));
+    return static_cast<int>(
+        std::clamp<std::size_t>(kBatchBytes / std::max<std::size_t>(row_bytes, 1), 1, kRowsPerBatch));
 }
 
 // Carried metadata (ICC profile, Exif) is a few kilobytes in real files; a
@@ -423,8 +423,8 @@ std::vector<std::uint8_t> encode(const Resizer<Sample>& picture, int colour_type
     if (traits.palette) {
         rows.width = picture.width();
         rows.height = picture.height();
-        PalettePictures reduced = quantize_rgba(
-            {reinterpret_cast<const std::uint8_t*>(picture.pixels().data())}, rows.width, rows.height, 256);
+        PalettePictures reduced = quantize_rgba({reinterpret_cast<const std::uint8_t*>(picture.pixels().data())},
+                                                rows.width, rows.height, 256);
         rows.colour_type = PNG_COLOR_TYPE_PALETTE;
         rows.depth = palette_bit_depth(reduced.palette.colors.size());
         for (const auto& c : reduced.palette.colors) {
@@ -483,7 +483,7 @@ std::uint64_t memory_need(const PngLayout& layout, const PngTraits& traits, Resa
     const bool streamed = streams_output<Sample>(layout, traits);
     std::uint64_t need = 2 * (row_bytes + 1);
     need += layout.interlaced ? source_height * (row_bytes + sizeof(png_bytep))
-                                : 2 * static_cast<std::uint64_t>(rows_per_batch(row_bytes)) * row_bytes;
+                              : 2 * static_cast<std::uint64_t>(rows_per_batch(row_bytes)) * row_bytes;
     need += Resizer<Sample>::memory_need(layout.source.width, layout.source.height, layout.target.width,
                                          layout.target.height, layout.channels, filter, streamed);
     const std::uint64_t output_bytes = target_pixels * layout.channels * sizeof(Sample);

@@ -182,8 +182,7 @@ std::uint64_t Resizer<Sample>::memory_need(int source_width, int source_height, 
     const double lobes = filter == ResampleFilter::Lanczos3 ? kLanczosLobes : 2.0;
     // An output row sums every source row within the filter's reach, so at
     // most this many are open at once, plus the converted source row.
-    const std::uint64_t open_rows =
-        source_height == target_height ? 1 : static_cast<std::uint64_t>(2 * lobes) + 2;
+    const std::uint64_t open_rows = source_height == target_height ? 1 : static_cast<std::uint64_t>(2 * lobes) + 2;
     const std::uint64_t row_bytes = static_cast<std::uint64_t>(source_width) * lanes * sizeof(float);
     const std::uint64_t output_rows = to_sink ? 1 : static_cast<std::uint64_t>(target_height);
     return taps_bytes(filter, source_width, target_width) + taps_bytes(filter, source_height, target_height) +
@@ -266,9 +265,7 @@ void Resizer<Sample>::finish_output_row(int row, std::vector<float>& sums)
     default: filter_across<4>(sums.data(), across_, target_width_, across); break;
     }
     constexpr float top = max_sample<Sample>();
-    const auto to_sample = [top](float v) {
-        return static_cast<Sample>(std::clamp(v, 0.0f, top) + 0.5f);
-    };
+    const auto to_sample = [top](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, top) + 0.5f); };
     Sample* out = sink_ ? output_.data() : output_.data() + static_cast<std::size_t>(row) * target_width_ * channels_;
     const std::size_t samples = across_row_.size();
     if (last_is_alpha_) {

@@ -38,12 +38,12 @@ public:
     // during the call.
     using RowSink = std::function<void(const Sample* row)>;
 
-    Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
-            bool last_is_alpha, ResampleFilter filter = ResampleFilter::Lanczos3);
+    Resizer(int source_width, int source_height, int target_width, int target_height, int channels, bool last_is_alpha,
+            ResampleFilter filter = ResampleFilter::Lanczos3);
     // Hands each output row to `sink` instead of keeping the picture, so
     // neither side is ever held whole; pixels() then holds only the last row.
-    Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
-            bool last_is_alpha, ResampleFilter filter, RowSink sink);
+    Resizer(int source_width, int source_height, int target_width, int target_height, int channels, bool last_is_alpha,
+            ResampleFilter filter, RowSink sink);
 
     // Bytes a resizer of this shape allocates: its weight tables, the rows it
     // sums into and, unless `to_sink`, the output picture.
@@ -92,8 +92,7 @@ std::vector<Sample> resize_pixels(const Sample* pixels, int source_width, int so
                                   int target_height, int channels, bool last_is_alpha,
                                   ResampleFilter filter = ResampleFilter::Lanczos3)
 {
-    Resizer<Sample> resizer(source_width, source_height, target_width, target_height, channels, last_is_alpha,
-                            filter);
+    Resizer<Sample> resizer(source_width, source_height, target_width, target_height, channels, last_is_alpha, filter);
     const std::size_t stride = static_cast<std::size_t>(source_width) * channels;
     for (int y = 0; y < source_height; ++y)
         resizer.push_row(pixels + stride * y);

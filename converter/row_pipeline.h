@@ -19,8 +19,7 @@ inline constexpr std::size_t kSamplesWorthAThread = 1 << 20;
 // a second thread. Two buffers alternate between them. An exception on either
 // side stops both and is rethrown here.
 template <typename Sample, typename Produce, typename Consume>
-void run_row_pipeline(int row_count, std::size_t samples_per_row, int batch_rows, Produce&& produce,
-                      Consume&& consume)
+void run_row_pipeline(int row_count, std::size_t samples_per_row, int batch_rows, Produce&& produce, Consume&& consume)
 {
     batch_rows = std::max(1, batch_rows);
     if (static_cast<std::size_t>(row_count) * samples_per_row < kSamplesWorthAThread) {

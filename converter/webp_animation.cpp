@@ -111,8 +111,9 @@ void draw(std::vector<std::uint8_t>& canvas, Size canvas_size, const SourceFrame
 {
     const Rect inside = intersection(frame.rect, {0, 0, canvas_size.width, canvas_size.height});
     for (int y = inside.top; y < inside.bottom(); ++y) {
-        const std::uint8_t* src = rgba + (static_cast<std::size_t>(y - frame.rect.top) * frame.rect.width +
-                                          (inside.left - frame.rect.left)) * 4;
+        const std::uint8_t* src =
+            rgba +
+            (static_cast<std::size_t>(y - frame.rect.top) * frame.rect.width + (inside.left - frame.rect.left)) * 4;
         std::uint8_t* dst = canvas.data() + (static_cast<std::size_t>(y) * canvas_size.width + inside.left) * 4;
         for (int x = 0; x < inside.width; ++x, src += 4, dst += 4) {
             if (!frame.blend || src[3] == 255) {
@@ -149,8 +150,9 @@ AnimationHeader composite(Bytes data, Size size, OnCanvas&& on_canvas)
     return for_each_frame(data, [&](const SourceFrame& frame) {
         clear(canvas, size, disposed);
         // Animations often repeat a frame; it is decoded once.
-        const bool repeated = rgba && frame.bitstream.size() == decoded_bitstream.size() &&
-                              std::memcmp(frame.bitstream.data(), decoded_bitstream.data(), decoded_bitstream.size()) == 0;
+        const bool repeated =
+            rgba && frame.bitstream.size() == decoded_bitstream.size() &&
+            std::memcmp(frame.bitstream.data(), decoded_bitstream.data(), decoded_bitstream.size()) == 0;
         if (!repeated) {
             int width = 0;
             int height = 0;
@@ -232,8 +234,8 @@ public:
         const auto* exif = find("EXIF");
         const auto* xmp = find("XMP ");
         std::vector<std::uint8_t> vp8x;
-        vp8x.push_back(static_cast<std::uint8_t>(0x02 | (has_alpha_ ? 0x10 : 0) | (icc ? 0x20 : 0) |
-                                                 (exif ? 0x08 : 0) | (xmp ? 0x04 : 0)));
+        vp8x.push_back(static_cast<std::uint8_t>(0x02 | (has_alpha_ ? 0x10 : 0) | (icc ? 0x20 : 0) | (exif ? 0x08 : 0) |
+                                                 (xmp ? 0x04 : 0)));
         put_le(vp8x, 0, 3);
         put_le(vp8x, static_cast<std::uint32_t>(canvas.width - 1), 3);
         put_le(vp8x, static_cast<std::uint32_t>(canvas.height - 1), 3);
@@ -289,7 +291,6 @@ private:
         });
     }
 
-
     bool lossless_;
     WebPConfig config_;
     std::vector<std::uint8_t> frames_;
@@ -321,16 +322,16 @@ bool webp_animation_is_lossless(Bytes data)
     return lossless;
 }
 
-ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const WebpMetadata& metadata,
-                                   bool lossless, const Limits& limits)
+ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const WebpMetadata& metadata, bool lossless,
+                                   const Limits& limits)
 {
     const bool resize = !(target == source);
     const std::uint64_t canvas_bytes = static_cast<std::uint64_t>(source.width) * source.height * 4;
     const std::uint64_t target_bytes = static_cast<std::uint64_t>(target.width) * target.height * 4;
     // The canvas, one decoded source frame (and the lossless decoder's own
     // copy of it), and one output frame with the encoder's work on it.
-    const std::uint64_t encoder_bytes = target_bytes / 4 *
-                                        (lossless ? kLosslessEncoderBytesPerPixel : kLossyEncoderBytesPerPixel);
+    const std::uint64_t encoder_bytes =
+        target_bytes / 4 * (lossless ? kLosslessEncoderBytesPerPixel : kLossyEncoderBytesPerPixel);
     check_memory_need(canvas_bytes * 3 + (resize ? target_bytes * 2 + encoder_bytes : 0), limits);
     if (!resize) {
         composite(data, source, [](const std::vector<std::uint8_t>&, const Rect&, int) {});

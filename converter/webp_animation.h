@@ -23,8 +23,8 @@ using WebpMetadata = std::vector<std::pair<std::string, std::vector<std::uint8_t
 // with the number of frames and no more: each output frame is the part of
 // the thumbnail its source frame changed, written without blending so it
 // simply replaces what was there.
-ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const WebpMetadata& metadata,
-                                   bool lossless, const Limits& limits);
+ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const WebpMetadata& metadata, bool lossless,
+                                   const Limits& limits);
 
 // Whether every frame of the animation is lossless.
 bool webp_animation_is_lossless(Bytes data);

@@ -60,8 +60,8 @@ Metadata read_metadata(WebPDemuxer* demux)
     for (const char* id : {"ICCP", "EXIF", "XMP "}) {
         WebPChunkIterator chunk;
         if (WebPDemuxGetChunk(demux, id, 1, &chunk)) {
-            metadata.chunks.emplace_back(id, std::vector<std::uint8_t>(chunk.chunk.bytes,
-                                                                       chunk.chunk.bytes + chunk.chunk.size));
+            metadata.chunks.emplace_back(
+                id, std::vector<std::uint8_t>(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size));
             WebPDemuxReleaseChunkIterator(&chunk);
         }
     }

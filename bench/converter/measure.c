@@ -15,37 +15,32 @@
 
 static double seconds(struct timeval t) { return t.tv_sec + t.tv_usec / 1e6; }
 
-int main(int argc, char **argv)
-{
-    struct timespec start, end;
-    double cpu = 0;
-    long peak = 0;
-    int status_out = 0;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (int i = 1; i < argc;) {
-        int j = i;
-        while (j < argc && strcmp(argv[j], "::") != 0)
-            ++j;
-        argv[j < argc ? j : argc] = NULL;
-        pid_t pid = fork();
-        if (pid == 0) {
-            execvp(argv[i], argv + i);
-            _exit(127);
-        }
-        int status = 0;
-        struct rusage usage;
-        if (wait4(pid, &status, 0, &usage) < 0)
-            return 1;
-        cpu += seconds(usage.ru_utime) + seconds(usage.ru_stime);
-        if (usage.ru_maxrss > peak)
-            peak = usage.ru_maxrss;
-        int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (code != 0 && status_out == 0)
-            status_out = code;
-        i = j + 1;
+int main(int argc, char** argv) {
+  struct timespec start, end;
+  double cpu = 0;
+  long peak = 0;
+  int status_out = 0;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (int i = 1; i < argc;) {
+    int j = i;
+    while (j < argc && strcmp(argv[j], "::") != 0) ++j;
+    argv[j < argc ? j : argc] = NULL;
+    pid_t pid = fork();
+    if (pid == 0) {
+      execvp(argv[i], argv + i);
+      _exit(127);
     }
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    printf("%.6f %.6f %ld %d\n", (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9, cpu, peak,
-           status_out);
-    return 0;
+    int status = 0;
+    struct rusage usage;
+    if (wait4(pid, &status, 0, &usage) < 0) return 1;
+    cpu += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    if (usage.ru_maxrss > peak) peak = usage.ru_maxrss;
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (code != 0 && status_out == 0) status_out = code;
+    i = j + 1;
+  }
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  printf("%.6f %.6f %ld %d\n", (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9, cpu, peak,
+         status_out);
+  return 0;
 }

@@ -16,13 +16,13 @@
 #include <cstring>
 #include <string>
 
-#include "util/handler_context.h"
-#include "util/settings_store.h"
 #include "benchmark_list.h"
 #include "inputlist/add_files.h"
 #include "inputlist/folder_expansion.h"
 #include "inputlist/folder_scan.h"
+#include "util/handler_context.h"
 #include "util/pointer_host.h"
+#include "util/settings_store.h"
 #include "util/user_interface.h"
 #include "util/window_messages.h"
 

@@ -143,13 +143,13 @@ int main(int argc, char** argv) {
   Measurement copyAndTrue{"copy + /bin/true"};
   for (int round = 0; round < kCheapRounds; ++round) {
     KeepFaster(quickRun, measure(quickRun.name, [&](const QString& folder) {
-      BatchRunServices services;
-      services.converterImage = [&] { return exitsAtOnce; };
-      return ThumbnailRun(files, folder, percent, temporaryFolder, services);
-    }));
+                 BatchRunServices services;
+                 services.converterImage = [&] { return exitsAtOnce; };
+                 return ThumbnailRun(files, folder, percent, temporaryFolder, services);
+               }));
     KeepFaster(copyAndTrue, measure(copyAndTrue.name, [&](const QString& folder) {
-      return CopyAndTruePipeline(files, folder.toStdString());
-    }));
+                 return CopyAndTruePipeline(files, folder.toStdString());
+               }));
   }
   PrintRow(quickRun);
   PrintRow(copyAndTrue);

@@ -82,7 +82,10 @@ QImage GlassOrbs() {
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  struct Orb { double x, y, r; QColor colour; };
+  struct Orb {
+    double x, y, r;
+    QColor colour;
+  };
   const Orb orbs[] = {{130, 140, 100, QColor(40, 140, 255)},
                       {235, 150, 85, QColor(255, 70, 140)},
                       {185, 245, 90, QColor(60, 220, 130)}};
@@ -109,8 +112,8 @@ QImage NightCity() {
   QImage image(w, h, QImage::Format_RGB32);
   QPainter p(&image);
   // Flat bands of sky keep the picture within a GIF's palette.
-  const QColor bands[] = {QColor(8, 10, 36), QColor(14, 18, 54), QColor(24, 26, 74), QColor(40, 34, 96),
-                          QColor(66, 44, 112), QColor(98, 56, 120)};
+  const QColor bands[] = {QColor(8, 10, 36),  QColor(14, 18, 54),  QColor(24, 26, 74),
+                          QColor(40, 34, 96), QColor(66, 44, 112), QColor(98, 56, 120)};
   for (int i = 0; i < 6; ++i) p.fillRect(0, i * 40, w, 40, bands[i]);
   std::mt19937 random(11);
   for (int i = 0; i < 90; ++i) {
@@ -147,9 +150,10 @@ QImage SunsetDunes() {
   const QColor top(255, 112, 56), bottom(255, 218, 134);
   for (int y = 0; y < 160; y += 2) {
     const double t = y / 160.0;
-    p.fillRect(0, y, w, 2, QColor::fromRgbF(top.redF() + t * (bottom.redF() - top.redF()),
-                                            top.greenF() + t * (bottom.greenF() - top.greenF()),
-                                            top.blueF() + t * (bottom.blueF() - top.blueF())));
+    p.fillRect(0, y, w, 2,
+               QColor::fromRgbF(top.redF() + t * (bottom.redF() - top.redF()),
+                                top.greenF() + t * (bottom.greenF() - top.greenF()),
+                                top.blueF() + t * (bottom.blueF() - top.blueF())));
   }
   p.fillRect(0, 160, w, h - 160, bottom);
   p.setPen(Qt::NoPen);
@@ -187,8 +191,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   ok &= Save(MountainLake().save(folder + "/Mountain Lake.jpg", "JPG", 78), folder + "/Mountain Lake.jpg");
   ok &= Save(GlassOrbs().save(folder + "/Glass Orbs.png", "PNG", 9), folder + "/Glass Orbs.png");
-  ok &= Save(SaveGif(ToFrequentColourPalette(NightCity()), folder + "/Night City.gif"),
-             folder + "/Night City.gif");
+  ok &= Save(SaveGif(ToFrequentColourPalette(NightCity()), folder + "/Night City.gif"), folder + "/Night City.gif");
   ok &= Save(ToFrequentColourPalette(SunsetDunes()).save(folder + "/Sunset Dunes.bmp", "BMP"),
              folder + "/Sunset Dunes.bmp");
   return ok ? 0 : 1;

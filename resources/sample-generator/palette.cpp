@@ -21,8 +21,9 @@ QImage ToFrequentColourPalette(const QImage& picture) {
     for (int x = 0; x < source.width(); ++x) ++counts[row[x] | 0xff000000u];
   }
   std::vector<std::pair<QRgb, int>> byFrequency(counts.begin(), counts.end());
-  std::sort(byFrequency.begin(), byFrequency.end(),
-            [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+  std::sort(byFrequency.begin(), byFrequency.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
   QList<QRgb> palette;
   for (size_t i = 0; i < byFrequency.size() && i < 256; ++i) palette << byFrequency[i].first;
 

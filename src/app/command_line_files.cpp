@@ -9,14 +9,16 @@ namespace {
 // The toolkit's options a desktop or a user may add; the first group takes
 // a value, as the next argument or after "=".
 const QStringList kToolkitOptionsWithValue = {
-    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-    QStringLiteral("plugin"),          QStringLiteral("style"),              QStringLiteral("stylesheet"),
-    QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),           QStringLiteral("qwindowtitle"),
-    QStringLiteral("title"),           QStringLiteral("qwindowicon"),        QStringLiteral("display"),
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+    QStringLiteral("style"),           QStringLiteral("stylesheet"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),
+    QStringLiteral("qwindowtitle"),    QStringLiteral("title"),
+    QStringLiteral("qwindowicon"),     QStringLiteral("display"),
     QStringLiteral("session"),         QStringLiteral("name"),
 };
-const QStringList kToolkitFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
-                                   QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync")};
+const QStringList kToolkitFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+                                   QStringLiteral("dograb"), QStringLiteral("sync")};
 
 // The option's name without its dashes and without "=value".
 QString OptionName(const QString& argument) {

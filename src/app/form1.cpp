@@ -11,13 +11,13 @@
 #include "app/input_list_view.h"
 #include "app/pointer_feedback.h"
 #include "app/pointer_picture.h"
-#include "util/settings_store.h"
 #include "inputlist/add_files.h"
 #include "samples/sample_files.h"
-#include "util/location_tags.h"
 #include "util/error_trap.h"
 #include "util/identity.h"
+#include "util/location_tags.h"
 #include "util/paths.h"
+#include "util/settings_store.h"
 #include "util/window_messages.h"
 
 namespace pictograve {
@@ -64,7 +64,8 @@ HandlerContext Form1::handlerContext() {
 void Form1::connectControls() {
   const Form1Controls& c = controls_;
   const auto onClick = [this](QPushButton* button, const char* handler, auto body) {
-    connect(button, &QPushButton::clicked, this, [this, handler, body] { RunWindowHandler(ui_, location::Form1HandlerTag(handler), body); });
+    connect(button, &QPushButton::clicked, this,
+            [this, handler, body] { RunWindowHandler(ui_, location::Form1HandlerTag(handler), body); });
   };
   onClick(c.pushButton1, "PushButton1_Click", [this] {
     HandlerContext context = handlerContext();
@@ -89,9 +90,8 @@ void Form1::connectControls() {
   InputListView* list = c.listView1;
   const QString listTag = location::Form1HandlerTag("ListView1");
   const auto onList = [this, list, listTag](auto signal, auto body) {
-    connect(list, signal, this, [this, listTag, body](auto&&... args) {
-      RunWindowHandler(ui_, listTag, [&] { body(args...); });
-    });
+    connect(list, signal, this,
+            [this, listTag, body](auto&&... args) { RunWindowHandler(ui_, listTag, [&] { body(args...); }); });
   };
   onList(&InputListView::mousePressed, [this] { drag_.arm(); });
   onList(&InputListView::itemClicked, [this] { prepareListDrag(); });

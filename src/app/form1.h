@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "app/form1_layout.h"
-#include "util/handler_context.h"
 #include "app/handler_entry.h"
 #include "app/home_page.h"
 #include "app/input_list_model.h"
@@ -16,6 +15,7 @@
 #include "app/program_ending_guard.h"
 #include "app/text_progress_bar.h"
 #include "thumbnails/batch_run.h"
+#include "util/handler_context.h"
 #include "util/pointer_host.h"
 
 namespace pictograve {

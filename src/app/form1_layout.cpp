@@ -86,8 +86,7 @@ Form1Controls BuildForm1Layout(QWidget& form) {
   c.text1 = Place<QLineEdit>(c.frame2, "Text1", TwipsRect(240, 300, 6495, 345));
   c.pushButton7 = PlaceButton(c.frame2, "PushButton7", "...", TwipsRect(6840, 300, 720, 345));
 
-  c.pushButton2 =
-      PlaceButton(&form, "PushButton2", "Start Creating Thumbnails", TwipsRect(120, 6090, 7800, 405));
+  c.pushButton2 = PlaceButton(&form, "PushButton2", "Start Creating Thumbnails", TwipsRect(120, 6090, 7800, 405));
   c.progressBar1 = Place<TextProgressBar>(&form, "ProgressBar1", TwipsRect(120, 6610, 7800, 405));
 
   // Tab order as designed; the progress bar and the frames take no focus.

@@ -7,20 +7,20 @@
 #include <QSlider>
 
 #include "app/application_title.h"
-#include "app/input_list_view.h"
 #include "app/form1.h"
+#include "app/input_list_view.h"
 #include "app/pointer_picture.h"
-#include "util/settings_store.h"
 #include "app/skin.h"
 #include "app/slider_value.h"
 #include "app/twips.h"
 #include "samples/sample_files.h"
-#include "util/location_tags.h"
 #include "util/desktop_folder.h"
 #include "util/error_trap.h"
 #include "util/identity.h"
+#include "util/location_tags.h"
 #include "util/paths.h"
 #include "util/runtime_error.h"
+#include "util/settings_store.h"
 
 // The icon lives in a static library: its resource must be registered by name.
 static void RegisterProgramIcon() { Q_INIT_RESOURCE(program_icon); }
@@ -76,9 +76,7 @@ void Form1::Form_Load() {
     });
 
     trap.step(132, [&] { list_.addColumn(QStringLiteral("Image File(s)")); });
-    trap.step(134, [&] {
-      controls_.listView1->header()->resizeSection(0, TwipsToPixels(kListColumnWidthTwips));
-    });
+    trap.step(134, [&] { controls_.listView1->header()->resizeSection(0, TwipsToPixels(kListColumnWidthTwips)); });
 
     trap.step(136, [&] {
       // The default is worked out first, as the read's argument.

@@ -32,8 +32,8 @@ void InputListModel::append(const QString& text) {
   items_.append(text);
   if (showRowsLater_.isActive()) return;
   // The first append after a quiet spell shows at once.
-  const auto sinceShown = std::chrono::milliseconds(sinceRowsShown_.isValid() ? sinceRowsShown_.elapsed()
-                                                                                : kAppendBatchInterval.count());
+  const auto sinceShown =
+      std::chrono::milliseconds(sinceRowsShown_.isValid() ? sinceRowsShown_.elapsed() : kAppendBatchInterval.count());
   if (sinceShown >= kAppendBatchInterval) {
     showAppendedRows();
   } else {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/command_line_files.h"
-#include "app/home_page.h"
 #include "app/form1.h"
+#include "app/home_page.h"
 #include "app/input_list_view.h"
 #include "app/program_location.h"
 #include "app/qt_user_interface.h"
@@ -29,8 +29,7 @@ int main(int argc, char* argv[]) {
     case pictograve::CommandLine::Action::kRefuse:
       std::fputs(pictograve::RefusalText(programName, line.refusedOption).toLocal8Bit().constData(), stderr);
       return pictograve::kBadCommandLineExitCode;
-    case pictograve::CommandLine::Action::kStart:
-      break;
+    case pictograve::CommandLine::Action::kStart: break;
   }
 
   // Only the toolkit's own options reach it; the paths never do.
@@ -46,8 +45,7 @@ int main(int argc, char* argv[]) {
 
   pictograve::QtUserInterface ui;
   pictograve::SettingsStore settings;
-  pictograve::Form1 window(ui, settings, pictograve::ApplicationFolder(),
-                           pictograve::TimeOfDayRandomSource());
+  pictograve::Form1 window(ui, settings, pictograve::ApplicationFolder(), pictograve::TimeOfDayRandomSource());
   ui.setParent(&window);
   window.Form_Load();
   window.show();

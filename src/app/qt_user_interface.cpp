@@ -115,10 +115,9 @@ QString QtUserInterface::inputBox(const QString& prompt, const QString& title, c
 }
 
 QString QtUserInterface::browseForFolder(QWidget* owner, const QString& title, const QString& initialFolder) {
-  const QString chosen =
-      LocalPathFromUrl(QFileDialog::getExistingDirectoryUrl(owner != nullptr ? owner : parent_, title,
-                                                            UrlFromLocalPath(initialFolder), QFileDialog::ShowDirsOnly,
-                                                            {QStringLiteral("file")}));
+  const QString chosen = LocalPathFromUrl(
+      QFileDialog::getExistingDirectoryUrl(owner != nullptr ? owner : parent_, title, UrlFromLocalPath(initialFolder),
+                                           QFileDialog::ShowDirsOnly, {QStringLiteral("file")}));
   if (chosen.isEmpty()) return {};
   const QString native = QDir::toNativeSeparators(QDir::cleanPath(chosen));
   return native;
@@ -127,9 +126,9 @@ QString QtUserInterface::browseForFolder(QWidget* owner, const QString& title, c
 QString QtUserInterface::openFilesDialog(QWidget* owner, const QString& title, const QString& filter) {
   // Addresses rather than names: they keep the bytes of a name that is not
   // UTF-8 when the platform's dialog hands them over that way.
-  const QList<QUrl> chosen = QFileDialog::getOpenFileUrls(owner != nullptr ? owner : parent_, title, QUrl(),
-                                                          FileDialogNameFilters(filter), nullptr, {},
-                                                          {QStringLiteral("file")});
+  const QList<QUrl> chosen =
+      QFileDialog::getOpenFileUrls(owner != nullptr ? owner : parent_, title, QUrl(), FileDialogNameFilters(filter),
+                                   nullptr, {}, {QStringLiteral("file")});
   QStringList files;
   for (const QUrl& url : chosen) {
     if (const QString path = LocalPathFromUrl(url); !path.isEmpty()) files << path;
@@ -140,8 +139,8 @@ QString QtUserInterface::openFilesDialog(QWidget* owner, const QString& title, c
 }
 
 void QtUserInterface::openWithDesktop(const QString& folderOrAddress) {
-  const QUrl address = folderOrAddress.contains(QStringLiteral("://")) ? QUrl(folderOrAddress)
-                                                                        : UrlFromLocalPath(folderOrAddress);
+  const QUrl address =
+      folderOrAddress.contains(QStringLiteral("://")) ? QUrl(folderOrAddress) : UrlFromLocalPath(folderOrAddress);
   QDesktopServices::openUrl(address);
 }
 

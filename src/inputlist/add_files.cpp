@@ -1,16 +1,16 @@
 #include "inputlist/add_files.h"
 
-#include "util/settings_store.h"
 #include "inputlist/folder_expansion.h"
 #include "inputlist/folder_scan.h"
 #include "inputlist/input_list.h"
-#include "util/location_tags.h"
 #include "util/error_trap.h"
 #include "util/file_attributes.h"
 #include "util/identity.h"
+#include "util/location_tags.h"
 #include "util/paths.h"
 #include "util/pointer_host.h"
 #include "util/runtime_error.h"
+#include "util/settings_store.h"
 #include "util/user_interface.h"
 
 namespace pictograve {
@@ -21,8 +21,8 @@ const QString kAddFilesTag = location::Form1HandlerTag("PushButton1_Click");
 const QString kAddFilesTitle = QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");
 const QString kAddFilesFilter = QStringLiteral(
     "All Pictures (*.bmp;*.jpg;*.gif;*.png;*.ico;*.wmf)|*.bmp;*.jpg;*.gif;*.png;*.ico;*.wmf|All Files (*.*)|*.*");
-const QString kTooManyFiles = QStringLiteral(
-    "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
+const QString kTooManyFiles =
+    QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
 constexpr int kLineShowDialog = 104;
 constexpr int kLineAddOne = 112;
 constexpr int kLineAddEach = 118;

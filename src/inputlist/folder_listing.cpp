@@ -27,7 +27,7 @@ QString WithSeparator(const QString& folder) {
 bool IsFolderEntry(const QByteArray& folderBytes, const dirent& entry) {
   if (entry.d_type == DT_DIR) return true;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-  struct stat info{};
+  struct stat info {};
   const QByteArray path = folderBytes + entry.d_name;
   return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -3,9 +3,9 @@
 #include "inputlist/folder_listing.h"
 #include "inputlist/link_loops.h"
 #include "inputlist/unsafe_names.h"
-#include "util/location_tags.h"
 #include "util/error_trap.h"
 #include "util/file_attributes.h"
+#include "util/location_tags.h"
 #include "util/paths.h"
 #include "util/runtime_error.h"
 #include "util/window_messages.h"
@@ -34,8 +34,8 @@ bool MayEnter(const QString& folder) {
 }
 
 bool IsAcceptableSubfolderName(const QString& name) {
-  return name.size() < kMaxPathLength && !HasUnsafeCharacters(name) &&
-         name != QLatin1String(".") && name != QLatin1String("..");
+  return name.size() < kMaxPathLength && !HasUnsafeCharacters(name) && name != QLatin1String(".") &&
+         name != QLatin1String("..");
 }
 
 // Appends folder's acceptable subfolders to newFolders. False when the folder

@@ -18,8 +18,7 @@ QString WithoutTrailingSeparators(QString path) {
 
 // The path with every link resolved; "" when it cannot be resolved.
 QString CanonicalPath(const QString& path) {
-  const std::unique_ptr<char, decltype(&::free)> resolved(::realpath(PathToBytes(path).constData(), nullptr),
-                                                           &::free);
+  const std::unique_ptr<char, decltype(&::free)> resolved(::realpath(PathToBytes(path).constData(), nullptr), &::free);
   return resolved ? PathFromBytes(resolved.get()) : QString();
 }
 
@@ -27,7 +26,7 @@ QString CanonicalPath(const QString& path) {
 
 bool IsLinkBackIntoItsAncestry(const QString& path) {
   const QString link = WithoutTrailingSeparators(path);
-  struct stat info{};
+  struct stat info {};
   if (::lstat(PathToBytes(link).constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
   const QString target = CanonicalPath(link);
   if (target.isEmpty()) return false;

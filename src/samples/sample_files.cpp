@@ -1,13 +1,13 @@
 #include "samples/sample_files.h"
 
-#include "util/settings_store.h"
 #include "inputlist/folder_listing.h"
 #include "inputlist/input_list.h"
 #include "samples/scrambling.h"
-#include "util/location_tags.h"
 #include "util/error_trap.h"
 #include "util/identity.h"
+#include "util/location_tags.h"
 #include "util/paths.h"
+#include "util/settings_store.h"
 #include "util/user_interface.h"
 
 namespace pictograve {

@@ -30,7 +30,7 @@ QString ProgramPath(const QString& program) {
 std::optional<int> StartErrorNumber(const QString& path) {
   if (path.isEmpty()) return error_number::kFileNotFound;
   const QByteArray encoded = PathToBytes(path);
-  struct stat info{};
+  struct stat info {};
   if (::stat(encoded.constData(), &info) != 0) {
     return errno == EACCES ? error_number::kPermissionDenied : error_number::kFileNotFound;
   }

@@ -6,7 +6,8 @@ namespace pictograve {
 
 QString StandardErrorReportText(const QString& description, const QString& locationTag, int line) {
   return description + QStringLiteral("\r\n") + locationTag + QStringLiteral("at line ") + QString::number(line) +
-         QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ") + identity::kSupportEmail;
+         QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ") +
+         identity::kSupportEmail;
 }
 
 }  // namespace pictograve

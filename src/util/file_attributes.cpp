@@ -12,12 +12,12 @@ std::optional<int> GetFileAttributeWord(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
   const QByteArray encoded = PathToBytes(path);
   if (encoded.contains('\0')) return std::nullopt;
-  struct stat target{};
+  struct stat target {};
   if (::stat(encoded.constData(), &target) != 0) {
     // A dangling symbolic link is still an entry: describe the link itself.
     if (::lstat(encoded.constData(), &target) != 0) return std::nullopt;
   }
-  struct stat entry{};
+  struct stat entry {};
   const bool isLink = ::lstat(encoded.constData(), &entry) == 0 && S_ISLNK(entry.st_mode);
 
   int word = 0;

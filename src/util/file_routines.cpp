@@ -42,8 +42,8 @@ bool CopyFileChecked(const QString& source, const QString& destination) {
   if (std::filesystem::equivalent(NativePath(from), NativePath(to), error)) return false;
   // Copying onto a symbolic link would overwrite whatever file it points to.
   if (std::filesystem::is_symlink(NativePath(to), error)) return false;
-  return std::filesystem::copy_file(NativePath(from), NativePath(to),
-                                    std::filesystem::copy_options::overwrite_existing, error) &&
+  return std::filesystem::copy_file(NativePath(from), NativePath(to), std::filesystem::copy_options::overwrite_existing,
+                                    error) &&
          !error;
 }
 
@@ -76,7 +76,7 @@ void RemoveFile(const QString& path) {
   if (path.isEmpty()) return;
   const QByteArray encoded = PathToBytes(path);
   if (encoded.contains('\0')) return;
-  struct stat info{};
+  struct stat info {};
   if (::lstat(encoded.constData(), &info) != 0 || S_ISDIR(info.st_mode)) return;
   if (::unlink(encoded.constData()) == 0) return;
   // The forced second attempt: clear the read-only mark, then delete again.

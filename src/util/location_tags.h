@@ -13,12 +13,9 @@ namespace pictograve::location {
 inline const QString kForm1Prefix = QStringLiteral("in Quorvel2021/08/31.Form1.");
 
 // The tag of one of the main window's handlers, e.g. "PushButton2_Click".
-inline QString Form1HandlerTag(const char* handler) {
-  return kForm1Prefix + QLatin1String(handler) + QLatin1Char(' ');
-}
+inline QString Form1HandlerTag(const char* handler) { return kForm1Prefix + QLatin1String(handler) + QLatin1Char(' '); }
 
 // The folder scanner lives in a module of its own.
-inline const QString kFolderScannerTag =
-    QStringLiteral("in FerrowTitle2021/08/31.AddFolder.GetSubDirectories2016 ");
+inline const QString kFolderScannerTag = QStringLiteral("in FerrowTitle2021/08/31.AddFolder.GetSubDirectories2016 ");
 
 }  // namespace pictograve::location

@@ -44,17 +44,17 @@ QString NormalizeBackslashes(const QString& path) {
 }
 
 bool FileExists(const QString& path) {
-  struct stat info{};
+  struct stat info {};
   return StatPath(path, info);
 }
 
 bool IsExistingFile(const QString& path) {
-  struct stat info{};
+  struct stat info {};
   return StatPath(path, info) && S_ISREG(info.st_mode);
 }
 
 bool FolderExists(const QString& path) {
-  struct stat info{};
+  struct stat info {};
   return StatPath(path, info) && S_ISDIR(info.st_mode);
 }
 

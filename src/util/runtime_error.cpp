@@ -23,8 +23,7 @@ QString StandardErrorDescription(int number) {
 
 RunTimeError::RunTimeError(int number) : RunTimeError(number, StandardErrorDescription(number)) {}
 
-RunTimeError::RunTimeError(int number, QString description)
-    : number_(number), description_(std::move(description)) {
+RunTimeError::RunTimeError(int number, QString description) : number_(number), description_(std::move(description)) {
   what_ = std::to_string(number_) + ": " + description_.toStdString();
 }
 

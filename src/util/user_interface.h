@@ -17,8 +17,8 @@ class UserInterface {
  public:
   virtual ~UserInterface() = default;
 
-  virtual MessageAnswer messageBox(const QString& text, const QString& title, MessageButtons buttons,
-                                   MessageIcon icon, MessageAnswer defaultButton) = 0;
+  virtual MessageAnswer messageBox(const QString& text, const QString& title, MessageButtons buttons, MessageIcon icon,
+                                   MessageAnswer defaultButton) = 0;
 
   // The typed answer; "" when the user cancels.
   virtual QString inputBox(const QString& prompt, const QString& title, const QString& defaultAnswer) = 0;

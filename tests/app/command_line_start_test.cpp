@@ -24,9 +24,9 @@ TEST_F(Form1Test, NamedFilesAndFoldersAreListedInOrderAndMissingOnesSkipped) {
 
   QStringList listed;
   for (int i = 1; i <= form->inputList().count(); ++i) listed.append(form->inputList().text(i));
-  EXPECT_EQ(listed, (QStringList{pictures.file("notes.txt"), pictures.file("tree/b.png"),
-                                 pictures.file("tree/sub/c.gif"), pictures.file("one.jpg"),
-                                 pictures.file("tree/sub/c.gif")}));
+  EXPECT_EQ(listed,
+            (QStringList{pictures.file("notes.txt"), pictures.file("tree/b.png"), pictures.file("tree/sub/c.gif"),
+                         pictures.file("one.jpg"), pictures.file("tree/sub/c.gif")}));
   EXPECT_TRUE(ui.messages.empty()) << ui.messageTexts().join('|').toStdString();
 }
 

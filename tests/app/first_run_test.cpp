@@ -34,8 +34,7 @@ TEST_F(Form1Test, FirstStartRecordsTheSamplesWhichThenLoadAndShrink) {
   for (const QString& name : samples) {
     const QSize original = QImageReader(applicationFolder.file("Samples/" + name)).size();
     const QSize thumbnail = QImageReader(output.file(name)).size();
-    EXPECT_EQ(thumbnail, QSize(qRound(original.width() * 0.4), qRound(original.height() * 0.4)))
-        << name.toStdString();
+    EXPECT_EQ(thumbnail, QSize(qRound(original.width() * 0.4), qRound(original.height() * 0.4))) << name.toStdString();
   }
   EXPECT_TRUE(QDir(temp.path()).isEmpty());
 }

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "app/form1.h"
-#include "util/settings_store.h"
 #include "support/file_fixtures.h"
 #include "support/scripted_user_interface.h"
+#include "util/settings_store.h"
 
 namespace pictograve::testing {
 

@@ -84,8 +84,8 @@ TEST_F(Form1Test, DesignTimeValuesHoldUntilStartUp) {
 
 TEST_F(Form1Test, TabVisitsTheControlsInTheDesignedOrder) {
   start();
-  const QStringList expected = {"ListView1", "Slider1", "PushButton1", "PushButton3", "PushButton2",
-                                "PushButton4", "PushButton5", "PushButton6", "Text1", "PushButton7"};
+  const QStringList expected = {"ListView1",   "Slider1",     "PushButton1", "PushButton3", "PushButton2",
+                                "PushButton4", "PushButton5", "PushButton6", "Text1",       "PushButton7"};
   auto* first = control<QWidget>("ListView1");
   first->setFocus();
   QStringList visited;

@@ -85,15 +85,15 @@ TEST_P(FormLoadFailure, IsReportedWithItsLineAndStartUpGoesOn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, FormLoadFailure,
-    ::testing::Values(FailingStep{"SizeNotANumber", "forty", {}, 130, "Type mismatch"},
-                      FailingStep{"SizeEmpty", "", {}, 130, "Type mismatch"},
-                      FailingStep{"SizeOutOfRange", "250", {}, 130, "Invalid property value"},
-                      FailingStep{"SizeBeyondWholeNumbers", "40000", {}, 130, "Overflow"},
-                      FailingStep{"SizeBeyondDoubles", "1e400", {}, 130, "Overflow"},
-                      FailingStep{"HandPointerNoPicture", "40", "not a cursor", 108, "Invalid picture"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Steps, FormLoadFailure,
+                         ::testing::Values(FailingStep{"SizeNotANumber", "forty", {}, 130, "Type mismatch"},
+                                           FailingStep{"SizeEmpty", "", {}, 130, "Type mismatch"},
+                                           FailingStep{"SizeOutOfRange", "250", {}, 130, "Invalid property value"},
+                                           FailingStep{"SizeBeyondWholeNumbers", "40000", {}, 130, "Overflow"},
+                                           FailingStep{"SizeBeyondDoubles", "1e400", {}, 130, "Overflow"},
+                                           FailingStep{"HandPointerNoPicture", "40", "not a cursor", 108,
+                                                       "Invalid picture"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Form1Test, StoredSizesConvertAsWholeNumbers) {
   const std::pair<QString, int> cases[] = {{" 55 ", 55}, {"1", 1}, {"100", 100}, {"12.5", 12}, {"13.5", 14}};
@@ -119,14 +119,13 @@ TEST_F(Form1Test, AStoreThatCannotBeWrittenIsReportedUnderStartUp) {
 
 TEST_F(Form1Test, OneStartInAHundredOpensTheHomePage) {
   // The draw is the integer part of random * 100, plus 1; only 7 opens.
-  const std::pair<double, bool> draws[] = {{0.0, false}, {0.059, false}, {0.06, true}, {0.0699, true},
-                                           {0.07, false}, {0.9999, false}};
+  const std::pair<double, bool> draws[] = {{0.0, false},   {0.059, false}, {0.06, true},
+                                           {0.0699, true}, {0.07, false},  {0.9999, false}};
   for (const auto& [random, opens] : draws) {
     ui.opened.clear();
     randomDraw = random;
     start();
-    EXPECT_EQ(ui.opened, opens ? QStringList{"https://www.velmarine.example/pictograve/"} : QStringList{})
-        << random;
+    EXPECT_EQ(ui.opened, opens ? QStringList{"https://www.velmarine.example/pictograve/"} : QStringList{}) << random;
     form.reset();
   }
 }

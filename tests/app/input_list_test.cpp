@@ -40,7 +40,9 @@ class InputListTest : public Form1Test {
     SendMouse(view()->viewport(), QEvent::MouseButtonRelease, centreOf(item), {0, kQuietRow}, Qt::LeftButton,
               Qt::NoButton);
   }
-  bool fullyVisible(int item) { return view()->viewport()->rect().contains(view()->visualRect(form->inputList().index(item - 1, 0))); }
+  bool fullyVisible(int item) {
+    return view()->viewport()->rect().contains(view()->visualRect(form->inputList().index(item - 1, 0)));
+  }
 };
 
 TEST_F(InputListTest, DraggingTheThirdOfFiveOverTheSecondAndFirstMovesItToTheTop) {
@@ -85,8 +87,7 @@ TEST_F(InputListTest, APressBesideTheItemsDragsTheItemClickedLast) {
   release(2);
   const QPoint belowItems(10, view()->viewport()->height() - 2);
   ASSERT_FALSE(view()->indexAt(belowItems).isValid());
-  SendMouse(view()->viewport(), QEvent::MouseButtonPress, belowItems, {0, kQuietRow}, Qt::LeftButton,
-            Qt::LeftButton);
+  SendMouse(view()->viewport(), QEvent::MouseButtonPress, belowItems, {0, kQuietRow}, Qt::LeftButton, Qt::LeftButton);
   dragOver(3);
   EXPECT_EQ(texts(), QStringList({"/a", "/c", "/b"}));
 }
@@ -187,12 +188,18 @@ struct Offered {
 TEST_F(InputListTest, OnlyListsOfLocalFilesMayBeDropped) {
   start();
   const Offered offers[] = {
-      {"files", [](QMimeData& d) { d.setUrls({QUrl::fromLocalFile("/p/a.jpg"), QUrl::fromLocalFile("/p/b")}); },
+      {"files",
+       [](QMimeData& d) {
+         d.setUrls({QUrl::fromLocalFile("/p/a.jpg"), QUrl::fromLocalFile("/p/b")});
+       },
        true},
       {"text", [](QMimeData& d) { d.setText("/p/a.jpg"); }, false},
       {"web address", [](QMimeData& d) { d.setUrls({QUrl("https://example.org/a.jpg")}); }, false},
       {"files and a web address",
-       [](QMimeData& d) { d.setUrls({QUrl::fromLocalFile("/p/a.jpg"), QUrl("https://example.org/b.jpg")}); }, false},
+       [](QMimeData& d) {
+         d.setUrls({QUrl::fromLocalFile("/p/a.jpg"), QUrl("https://example.org/b.jpg")});
+       },
+       false},
       {"picture data", [](QMimeData& d) { d.setImageData(QImage(2, 2, QImage::Format_RGB32)); }, false},
   };
   QWidget* area = view()->viewport();

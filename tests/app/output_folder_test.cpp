@@ -45,9 +45,8 @@ struct Browsed {
 };
 
 TEST_F(Form1Test, TheBrowseButtonFillsTheBoxWithOneTrailingSeparator) {
-  const Browsed cases[] = {{"cancelled", "", ""},
-                           {"a folder", "/pictures/small", "/pictures/small/"},
-                           {"the root", "/", "/"}};
+  const Browsed cases[] = {
+      {"cancelled", "", ""}, {"a folder", "/pictures/small", "/pictures/small/"}, {"the root", "/", "/"}};
   store("Text1", "/before/");
   start();
   auto* box = control<QLineEdit>("Text1");

@@ -100,7 +100,8 @@ ByteVector rle_code(const Indices& rows, int bits, std::set<int>& escapes)
                 out.insert(out.end(), {0, 2, static_cast<std::uint8_t>(end_x - x), 0});
                 x = end_x;
             } else if (end_x >= x) {
-                out.insert(out.end(), {0, 2, static_cast<std::uint8_t>(end_x - x), static_cast<std::uint8_t>(end_y - y)});
+                out.insert(out.end(),
+                           {0, 2, static_cast<std::uint8_t>(end_x - x), static_cast<std::uint8_t>(end_y - y)});
                 x = end_x;
                 y = end_y;
             } else {
@@ -118,9 +119,8 @@ ByteVector rle_code(const Indices& rows, int bits, std::set<int>& escapes)
         };
         const std::uint8_t first = at(x, y);
         const int repeats = run_while([&](int n) { return at(x + n, y) == first; });
-        const int alternating = bits == 4 && x + 1 < width
-                                    ? run_while([&](int n) { return at(x + n, y) == at(x + n % 2, y); })
-                                    : 0;
+        const int alternating =
+            bits == 4 && x + 1 < width ? run_while([&](int n) { return at(x + n, y) == at(x + n % 2, y); }) : 0;
         const int mixed = run_while([&](int n) { return n == 0 || at(x + n, y) != at(x + n - 1, y); });
         if (repeats >= 2 || (alternating < 4 && mixed < 3)) {
             out.insert(out.end(), {static_cast<std::uint8_t>(repeats), pack(first, first)});
@@ -240,7 +240,10 @@ struct RleCase {
     std::string failure;  // instead of `decoded`
 };
 
-void PrintTo(const RleCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RleRowsTest : public ::testing::TestWithParam<RleCase> {};
 
@@ -268,12 +271,29 @@ const std::string kTruncated = "truncated BMP data";
 INSTANTIATE_TEST_SUITE_P(
     Streams, RleRowsTest,
     ::testing::Values(
-        RleCase{"runs_and_padded_absolute", 4, 2, 8, {3, 5, 1, 6, 0, 0, 0, 3, 7, 8, 9, 0, 1, 10, 0, 1},
-                {{5, 5, 5, 6}, {7, 8, 9, 10}}, ""},
+        RleCase{"runs_and_padded_absolute",
+                4,
+                2,
+                8,
+                {3, 5, 1, 6, 0, 0, 0, 3, 7, 8, 9, 0, 1, 10, 0, 1},
+                {{5, 5, 5, 6}, {7, 8, 9, 10}},
+                ""},
         RleCase{"delta_down_a_row", 4, 2, 8, {2, 5, 0, 2, 1, 1, 1, 6, 0, 1}, {{5, 5, 0, 0}, {0, 0, 0, 6}}, ""},
         RleCase{"delta_along_a_row", 4, 2, 8, {1, 5, 0, 2, 2, 0, 1, 6, 0, 0, 0, 1}, {{5, 0, 0, 6}, {0, 0, 0, 0}}, ""},
-        RleCase{"delta_over_whole_rows", 2, 4, 8, {1, 5, 0, 0, 0, 2, 0, 2, 2, 6, 0, 1}, {{5, 0}, {0, 0}, {0, 0}, {6, 6}}, ""},
-        RleCase{"early_end_of_line_and_bitmap", 4, 3, 8, {1, 5, 0, 0, 0, 1}, {{5, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, ""},
+        RleCase{"delta_over_whole_rows",
+                2,
+                4,
+                8,
+                {1, 5, 0, 0, 0, 2, 0, 2, 2, 6, 0, 1},
+                {{5, 0}, {0, 0}, {0, 0}, {6, 6}},
+                ""},
+        RleCase{"early_end_of_line_and_bitmap",
+                4,
+                3,
+                8,
+                {1, 5, 0, 0, 0, 1},
+                {{5, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+                ""},
         RleCase{"last_row_without_end_of_bitmap", 4, 2, 8, {4, 5, 0, 0, 4, 6, 0, 0}, {{5, 5, 5, 5}, {6, 6, 6, 6}}, ""},
         RleCase{"four_bit_alternating_run", 5, 1, 4, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}, ""},
         RleCase{"four_bit_absolute_odd_count", 5, 1, 4, {0, 5, 0x34, 0x56, 0x70, 0, 0, 1}, {{3, 4, 5, 6, 7}}, ""},
@@ -298,7 +318,10 @@ struct RefusalCase {
     std::string failure;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class BmpRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -325,23 +348,46 @@ ByteVector one_bit_claiming(int width, int height)
 INSTANTIATE_TEST_SUITE_P(
     Headers, BmpRefusalTest,
     ::testing::Values(
-        RefusalCase{"one_bit_row_too_long", [] { return one_bit_claiming(268435456, 1); }, {1, 1}, kDefaultMaxMemoryBytes,
+        RefusalCase{"one_bit_row_too_long",
+                    [] { return one_bit_claiming(268435456, 1); },
+                    {1, 1},
+                    kDefaultMaxMemoryBytes,
                     "picture too large: 268435456x1 has a side longer than 4194304 pixels"},
-        RefusalCase{"one_bit_strip_too_long", [] { return one_bit_claiming(33554432, 8); }, {1, 1}, kDefaultMaxMemoryBytes,
+        RefusalCase{"one_bit_strip_too_long",
+                    [] { return one_bit_claiming(33554432, 8); },
+                    {1, 1},
+                    kDefaultMaxMemoryBytes,
                     "picture too large: 33554432x8 has a side longer than 4194304 pixels"},
         // A 16,000-byte row window and twice 2000x4 RGB for the result.
         RefusalCase{"rows_and_result_over_ceiling",
-                    [] { return bmp_file(4000, 8, 1, 0, ByteVector(500 * 8)); }, {50, 50}, 50'000,
+                    [] { return bmp_file(4000, 8, 1, 0, ByteVector(500 * 8)); },
+                    {50, 50},
+                    50'000,
                     "picture too large: converting it needs 1 MB, more than the 0 MB this converter allows"},
-        RefusalCase{"same_within_ceiling", [] { return bmp_file(4000, 8, 1, 0, ByteVector(500 * 8)); }, {50, 50},
-                    70'000, ""},
+        RefusalCase{
+            "same_within_ceiling", [] { return bmp_file(4000, 8, 1, 0, ByteVector(500 * 8)); }, {50, 50}, 70'000, ""},
         // Where each of 100,000 rows starts in a run-length stream.
-        RefusalCase{"row_index_over_ceiling", [] { return bmp_file(1, 100'000, 8, 1, {0, 1}); }, {100, 100},
-                    1'000'000, "picture too large: converting it needs 2 MB, more than the 0 MB this converter allows"},
-        RefusalCase{"damaged_stream_at_full_size", [] { return bmp_file(4, 2, 8, 1, {5, 1, 0, 1}); }, {100, 100},
-                    kDefaultMaxMemoryBytes, kPastRow},
-        RefusalCase{"run_length_on_wrong_depth", [] { return bmp_file(4, 2, 4, 1, {4, 1, 0, 1}); }, {50, 50},
-                    kDefaultMaxMemoryBytes, "damaged BMP data (run-length coding of 4 bits)"}),
+        RefusalCase{"row_index_over_ceiling",
+                    [] {
+                        return bmp_file(1, 100'000, 8, 1, {0, 1});
+                    },
+                    {100, 100},
+                    1'000'000,
+                    "picture too large: converting it needs 2 MB, more than the 0 MB this converter allows"},
+        RefusalCase{"damaged_stream_at_full_size",
+                    [] {
+                        return bmp_file(4, 2, 8, 1, {5, 1, 0, 1});
+                    },
+                    {100, 100},
+                    kDefaultMaxMemoryBytes,
+                    kPastRow},
+        RefusalCase{"run_length_on_wrong_depth",
+                    [] {
+                        return bmp_file(4, 2, 4, 1, {4, 1, 0, 1});
+                    },
+                    {50, 50},
+                    kDefaultMaxMemoryBytes,
+                    "damaged BMP data (run-length coding of 4 bits)"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 }  // namespace

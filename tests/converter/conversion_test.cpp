@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <functional>
 #include <tuple>
-#include <sys/stat.h>
 
 namespace pictograve::convert::testing {
 namespace {
@@ -35,8 +35,14 @@ struct ConversionCase {
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
 
-RgbaPicture opaque() { return quadrants(kWidth, kHeight, false); }
-RgbaPicture see_through() { return quadrants(kWidth, kHeight, true); }
+RgbaPicture opaque()
+{
+    return quadrants(kWidth, kHeight, false);
+}
+RgbaPicture see_through()
+{
+    return quadrants(kWidth, kHeight, true);
+}
 
 int scaled(int side, int percent)
 {
@@ -78,8 +84,8 @@ TEST_P(ConversionTest, ShrinksInPlaceKeepingFormatAndMetadata)
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     const PictureFacts before = inspect(original);
 
-    const ProcessResult result = run_converter(
-        {"-resize", std::to_string(c.width_percent) + "%", std::to_string(c.height_percent) + "%", path});
+    const ProcessResult result =
+        run_converter({"-resize", std::to_string(c.width_percent) + "%", std::to_string(c.height_percent) + "%", path});
     ASSERT_EQ(result.exit_code, 0) << result.standard_error;
     EXPECT_EQ(result.standard_error, "");
 
@@ -136,13 +142,16 @@ ConversionCase jpeg_case(std::string name, JpegOptions options, int wp, int hp)
 std::pair<int, int> kept_png_type(PngKind kind)
 {
     switch (kind) {
-    case PngKind::Grey1: case PngKind::Grey8: return {0, 8};
+    case PngKind::Grey1:
+    case PngKind::Grey8: return {0, 8};
     case PngKind::GreyAlpha8: return {4, 8};
     case PngKind::Rgb8: return {2, 8};
-    case PngKind::Rgba8: case PngKind::RgbTransparentColour: return {6, 8};
+    case PngKind::Rgba8:
+    case PngKind::RgbTransparentColour: return {6, 8};
     case PngKind::Rgb16: return {2, 16};
     case PngKind::Rgba16: return {6, 16};
-    case PngKind::Palette: case PngKind::PaletteAlpha: return {3, 0};
+    case PngKind::Palette:
+    case PngKind::PaletteAlpha: return {3, 0};
     }
     return {-1, 0};
 }
@@ -150,10 +159,11 @@ std::pair<int, int> kept_png_type(PngKind kind)
 ConversionCase png_case(std::string name, PngOptions options, int wp, int hp, bool transparency,
                         Colours colours = Colours::Rgb)
 {
-    const bool alpha_source = transparency && options.kind != PngKind::RgbTransparentColour &&
-                              options.kind != PngKind::PaletteAlpha;
-    ConversionCase c{name, [options, alpha_source] { return make_png(alpha_source ? see_through() : opaque(), options); },
-                     wp, hp, "png"};
+    const bool alpha_source =
+        transparency && options.kind != PngKind::RgbTransparentColour && options.kind != PngKind::PaletteAlpha;
+    ConversionCase c{name,
+                     [options, alpha_source] { return make_png(alpha_source ? see_through() : opaque(), options); }, wp,
+                     hp, "png"};
     c.transparency = transparency;
     c.icc = options.with_icc;
     c.exif = options.with_exif;
@@ -165,31 +175,57 @@ ConversionCase png_case(std::string name, PngOptions options, int wp, int hp, bo
 std::vector<ConversionCase> all_cases()
 {
     std::vector<ConversionCase> cases;
-    cases.push_back(jpeg_case("jpeg-exif-icc", {.quality = 90, .grey = false, .progressive = false, .with_exif = true, .with_icc = true}, 40, 40));
-    cases.push_back(jpeg_case("jpeg-grey", {.quality = 80, .grey = true, .progressive = false, .with_exif = false, .with_icc = false}, 25, 60));
-    cases.push_back(jpeg_case("jpeg-progressive", {.quality = 75, .grey = false, .progressive = true, .with_exif = false, .with_icc = false}, 73, 73));
-    cases.push_back(jpeg_case("jpeg-one-side", {.quality = 90, .grey = false, .progressive = false, .with_exif = false, .with_icc = false}, 100, 50));
+    cases.push_back(jpeg_case("jpeg-exif-icc",
+                              {.quality = 90, .grey = false, .progressive = false, .with_exif = true, .with_icc = true},
+                              40, 40));
+    cases.push_back(
+        jpeg_case("jpeg-grey",
+                  {.quality = 80, .grey = true, .progressive = false, .with_exif = false, .with_icc = false}, 25, 60));
+    cases.push_back(
+        jpeg_case("jpeg-progressive",
+                  {.quality = 75, .grey = false, .progressive = true, .with_exif = false, .with_icc = false}, 73, 73));
+    cases.push_back(jpeg_case(
+        "jpeg-one-side", {.quality = 90, .grey = false, .progressive = false, .with_exif = false, .with_icc = false},
+        100, 50));
 
-    cases.push_back(png_case("png-rgba-icc-exif", {.kind = PngKind::Rgba8, .interlaced = false, .with_icc = true, .with_exif = true}, 40, 40, true));
+    cases.push_back(png_case("png-rgba-icc-exif",
+                             {.kind = PngKind::Rgba8, .interlaced = false, .with_icc = true, .with_exif = true}, 40, 40,
+                             true));
     cases.push_back(png_case("png-rgb16", {.kind = PngKind::Rgb16}, 50, 30, false));
     cases.push_back(png_case("png-rgba16", {.kind = PngKind::Rgba16}, 40, 40, true));
     cases.push_back(png_case("png-grey1", {.kind = PngKind::Grey1}, 40, 40, false, Colours::Skip));
-    cases.push_back(png_case("png-grey8-icc", {.kind = PngKind::Grey8, .interlaced = false, .with_icc = true}, 40, 40, false, Colours::Grey));
+    cases.push_back(png_case("png-grey8-icc", {.kind = PngKind::Grey8, .interlaced = false, .with_icc = true}, 40, 40,
+                             false, Colours::Grey));
     cases.push_back(png_case("png-grey-alpha", {.kind = PngKind::GreyAlpha8}, 40, 40, true, Colours::Grey));
     cases.push_back(png_case("png-palette", {.kind = PngKind::Palette}, 40, 40, false));
     cases.push_back(png_case("png-palette-alpha", {.kind = PngKind::PaletteAlpha}, 40, 40, true, Colours::Skip));
     cases.push_back(png_case("png-interlaced", {.kind = PngKind::Rgb8, .interlaced = true}, 33, 17, false));
-    cases.push_back(png_case("png-transparent-colour", {.kind = PngKind::RgbTransparentColour}, 40, 40, true, Colours::Skip));
+    cases.push_back(
+        png_case("png-transparent-colour", {.kind = PngKind::RgbTransparentColour}, 40, 40, true, Colours::Skip));
 
-    ConversionCase animation{"gif-animation",
-                             [] { return make_gif({opaque(), opaque(), opaque()}, {.delay = 7, .loops = 0, .transparent_corner = false}); },
-                             40, 40, "gif", 3};
+    ConversionCase animation{
+        "gif-animation",
+        [] {
+            return make_gif({opaque(), opaque(), opaque()}, {.delay = 7, .loops = 0, .transparent_corner = false});
+        },
+        40,
+        40,
+        "gif",
+        3};
     cases.push_back(animation);
-    ConversionCase transparent_gif{"gif-transparent",
-                                   [] { return make_gif({see_through(), see_through()}, {.delay = 12, .loops = 3, .transparent_corner = true}); },
-                                   50, 25, "gif", 2, true};
+    ConversionCase transparent_gif{
+        "gif-transparent",
+        [] {
+            return make_gif({see_through(), see_through()}, {.delay = 12, .loops = 3, .transparent_corner = true});
+        },
+        50,
+        25,
+        "gif",
+        2,
+        true};
     cases.push_back(transparent_gif);
-    cases.push_back({"gif-still", [] { return make_gif({opaque()}, {.delay = 0, .loops = std::nullopt}); }, 40, 40, "gif", 1});
+    cases.push_back(
+        {"gif-still", [] { return make_gif({opaque()}, {.delay = 0, .loops = std::nullopt}); }, 40, 40, "gif", 1});
 
     ConversionCase bmp24{"bmp24", [] { return make_bmp(opaque(), 24); }, 40, 40, "bmp"};
     bmp24.bit_depth = 24;
@@ -209,21 +245,26 @@ std::vector<ConversionCase> all_cases()
     webp_lossy.icc = webp_lossy.exif = true;
     webp_lossy.tolerance = 40;
     cases.push_back(webp_lossy);
-    ConversionCase webp_lossless{"webp-lossless-alpha", [] {
+    ConversionCase webp_lossless{"webp-lossless-alpha",
+                                 [] {
                                      WebpOptions options;
                                      options.lossless = true;
                                      return make_webp({see_through()}, options);
-                                 }, 50,
-                                 30, "webp"};
+                                 },
+                                 50, 30, "webp"};
     webp_lossless.transparency = true;
     cases.push_back(webp_lossless);
-    ConversionCase webp_animation{"webp-animation",
-                                  [] {
-                                      return make_webp({see_through(), opaque(), see_through()},
-                                                       {.lossless = false, .with_icc = false, .with_exif = false,
-                                                        .frame_ms = 120, .loops = 2});
-                                  },
-                                  40, 40, "webp", 3, true};
+    ConversionCase webp_animation{
+        "webp-animation",
+        [] {
+            return make_webp({see_through(), opaque(), see_through()},
+                             {.lossless = false, .with_icc = false, .with_exif = false, .frame_ms = 120, .loops = 2});
+        },
+        40,
+        40,
+        "webp",
+        3,
+        true};
     webp_animation.tolerance = 40;
     cases.push_back(webp_animation);
 
@@ -283,8 +324,8 @@ TEST_P(IconConversionTest, ShrinksEveryPictureInItsOwnKind)
     write_bytes(path, make_ico(pictures));
     ASSERT_EQ(inspect(read_bytes(path)).icons.at(3).listed_width, 256) << "fixture";
 
-    const ProcessResult result = run_converter(
-        {"-resize", std::to_string(c.width_percent) + "%", std::to_string(c.height_percent) + "%", path});
+    const ProcessResult result =
+        run_converter({"-resize", std::to_string(c.width_percent) + "%", std::to_string(c.height_percent) + "%", path});
     ASSERT_EQ(result.exit_code, 0) << result.standard_error;
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"icons.ico"});

@@ -16,7 +16,7 @@ struct ProcessOptions {
 };
 
 struct ProcessResult {
-    int exit_code = -1;      // -1 when killed by a signal
+    int exit_code = -1;  // -1 when killed by a signal
     int signal_number = 0;
     std::string standard_output;
     std::string standard_error;

@@ -17,7 +17,10 @@
 namespace pictograve::convert::testing {
 namespace {
 
-RgbaPicture small_picture() { return quadrants(64, 48, false); }
+RgbaPicture small_picture()
+{
+    return quadrants(64, 48, false);
+}
 
 void expect_one_line_naming(const std::string& standard_error, const std::string& path,
                             const std::string& reason_part = "")
@@ -89,7 +92,8 @@ ByteVector bmp_claiming(std::uint32_t width, std::uint32_t height)
 
 ByteVector small_icon()
 {
-    return make_ico({make_icon_bitmap(quadrants(32, 32, true), 32), make_png(small_picture(), {.kind = PngKind::Rgb8})});
+    return make_ico(
+        {make_icon_bitmap(quadrants(32, 32, true), 32), make_png(small_picture(), {.kind = PngKind::Rgb8})});
 }
 
 // Each picture within the limit, together over it.
@@ -144,11 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, BadFileTest,
     ::testing::Values(
         BadFileCase{"truncated_jpeg", "cut.jpg", [] { return cut(make_jpeg(small_picture()), 0.6); }, "truncated"},
-        BadFileCase{"truncated_png", "cut.png", [] { return cut(make_png(small_picture(), {.kind = PngKind::Rgb8}), 0.5); }, ""},
-        BadFileCase{"truncated_gif", "cut.gif", [] { return cut(make_gif({small_picture(), small_picture()}), 0.7); }, "truncated"},
+        BadFileCase{"truncated_png", "cut.png",
+                    [] { return cut(make_png(small_picture(), {.kind = PngKind::Rgb8}), 0.5); }, ""},
+        BadFileCase{"truncated_gif", "cut.gif",
+                    [] {
+                        return cut(make_gif({small_picture(), small_picture()}), 0.7);
+                    },
+                    "truncated"},
         BadFileCase{"truncated_bmp", "cut.bmp", [] { return cut(make_bmp(small_picture(), 24), 0.7); }, "truncated"},
         BadFileCase{"truncated_webp", "cut.webp", [] { return cut(make_webp({small_picture()}), 0.8); }, "WebP"},
-        BadFileCase{"text_named_jpg", "notes.jpg", [] { return ByteVector{'h', 'e', 'l', 'l', 'o', '\n'}; }, "not a picture"},
+        BadFileCase{"text_named_jpg", "notes.jpg", [] { return ByteVector{'h', 'e', 'l', 'l', 'o', '\n'}; },
+                    "not a picture"},
         BadFileCase{"zero_bytes", "empty.png", [] { return ByteVector{}; }, "empty"},
         BadFileCase{"png_over_limit", "huge.png", [] { return png_claiming(20000, 20000); }, "too large"},
         BadFileCase{"jpeg_over_limit", "huge.jpg", [] { return jpeg_claiming(65000, 65000); }, "too large"},

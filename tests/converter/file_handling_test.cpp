@@ -248,22 +248,22 @@ TEST_P(ChangeWhileReadingTest, IsNoticed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, ChangeWhileReadingTest,
-    ::testing::Values(ChangeCase{"unchanged", nullptr},
-                      ChangeCase{"truncated", [] { ::truncate(g_file_being_read.c_str(), 150); }},
-                      ChangeCase{"emptied", [] { ::truncate(g_file_being_read.c_str(), 0); }},
-                      ChangeCase{"grown", [] { ::truncate(g_file_being_read.c_str(), 100000); }},
-                      ChangeCase{"rewritten_in_place",
-                                 [] {
-                                     // Same size, new contents: only the modification time tells.
-                                     const int fd = ::open(g_file_being_read.c_str(), O_WRONLY);
-                                     const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
-                                     ::pwrite(fd, "X", 1, 0);
-                                     ::futimens(fd, later);
-                                     ::close(fd);
-                                 }}),
-    [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Changes, ChangeWhileReadingTest,
+                         ::testing::Values(ChangeCase{"unchanged", nullptr},
+                                           ChangeCase{"truncated", [] { ::truncate(g_file_being_read.c_str(), 150); }},
+                                           ChangeCase{"emptied", [] { ::truncate(g_file_being_read.c_str(), 0); }},
+                                           ChangeCase{"grown", [] { ::truncate(g_file_being_read.c_str(), 100000); }},
+                                           ChangeCase{
+                                               "rewritten_in_place",
+                                               [] {
+                                                   // Same size, new contents: only the modification time tells.
+                                                   const int fd = ::open(g_file_being_read.c_str(), O_WRONLY);
+                                                   const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
+                                                   ::pwrite(fd, "X", 1, 0);
+                                                   ::futimens(fd, later);
+                                                   ::close(fd);
+                                               }}),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
 
 // A file removed while it is read keeps its contents for the reader, so that
 // copy is good; but nothing may then be written where the file was, nor over
@@ -303,7 +303,8 @@ TEST(FileHandling, FileLargerThanTheMemoryCeilingIsRefusedBeforeReading)
         const InputFile input(entry.folder(), entry.name(), limits);
         ADD_FAILURE() << "read a file over the ceiling";
     } catch (const ConversionError& error) {
-        EXPECT_STREQ(error.what(), "picture too large: converting it needs 3 MB, more than the 2 MB this converter allows");
+        EXPECT_STREQ(error.what(),
+                     "picture too large: converting it needs 3 MB, more than the 2 MB this converter allows");
     }
 }
 

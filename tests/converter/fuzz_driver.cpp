@@ -37,19 +37,21 @@ std::vector<ByteVector> seeds()
     WebpOptions animated;
     animated.frame_ms = 50;
     animated.loops = 0;
-    return {make_jpeg(opaque, {.quality = 80, .grey = false, .progressive = false, .with_exif = true, .with_icc = true}),
-            make_jpeg(opaque, {.quality = 60, .grey = true, .progressive = true}),
-            make_png(alpha, {.kind = PngKind::Rgba8, .interlaced = false, .with_icc = true, .with_exif = true}),
-            make_png(opaque, {.kind = PngKind::Palette, .interlaced = true}),
-            make_png(alpha, {.kind = PngKind::Rgba16}),
-            make_png(opaque, {.kind = PngKind::Grey1}),
-            make_gif({alpha, opaque}, {.delay = 5, .loops = 0, .transparent_corner = true}),
-            make_bmp(opaque, 24),
-            make_bmp(alpha, 32),
-            make_ico({make_icon_bitmap(alpha, 32), make_png(alpha, {.kind = PngKind::Rgba8}), make_icon_bitmap(opaque, 24)}),
-            make_webp({opaque}),
-            make_webp({alpha}, lossless),
-            make_webp({alpha, opaque}, animated)};
+    return {
+        make_jpeg(opaque, {.quality = 80, .grey = false, .progressive = false, .with_exif = true, .with_icc = true}),
+        make_jpeg(opaque, {.quality = 60, .grey = true, .progressive = true}),
+        make_png(alpha, {.kind = PngKind::Rgba8, .interlaced = false, .with_icc = true, .with_exif = true}),
+        make_png(opaque, {.kind = PngKind::Palette, .interlaced = true}),
+        make_png(alpha, {.kind = PngKind::Rgba16}),
+        make_png(opaque, {.kind = PngKind::Grey1}),
+        make_gif({alpha, opaque}, {.delay = 5, .loops = 0, .transparent_corner = true}),
+        make_bmp(opaque, 24),
+        make_bmp(alpha, 32),
+        make_ico(
+            {make_icon_bitmap(alpha, 32), make_png(alpha, {.kind = PngKind::Rgba8}), make_icon_bitmap(opaque, 24)}),
+        make_webp({opaque}),
+        make_webp({alpha}, lossless),
+        make_webp({alpha, opaque}, animated)};
 }
 
 ByteVector mutate(const ByteVector& seed, Random& random)
@@ -58,17 +60,13 @@ ByteVector mutate(const ByteVector& seed, Random& random)
     const int edits = 1 + static_cast<int>(random.below(4));
     for (int e = 0; e < edits && !bytes.empty(); ++e) {
         switch (random.below(6)) {
-        case 0:
-            bytes[random.below(bytes.size())] ^= static_cast<std::uint8_t>(1u << random.below(8));
-            break;
+        case 0: bytes[random.below(bytes.size())] ^= static_cast<std::uint8_t>(1u << random.below(8)); break;
         case 1: {
             static constexpr std::uint8_t kInteresting[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
             bytes[random.below(bytes.size())] = kInteresting[random.below(sizeof kInteresting)];
             break;
         }
-        case 2:
-            bytes.resize(random.below(bytes.size()));
-            break;
+        case 2: bytes.resize(random.below(bytes.size())); break;
         case 3: {
             const std::size_t at = random.below(bytes.size());
             const std::size_t length = std::min<std::size_t>(bytes.size() - at, 1 + random.below(16));
@@ -76,9 +74,7 @@ ByteVector mutate(const ByteVector& seed, Random& random)
             bytes.insert(bytes.begin() + random.below(bytes.size()), piece.begin(), piece.end());
             break;
         }
-        case 4:
-            bytes[random.below(bytes.size())] = static_cast<std::uint8_t>(random.next());
-            break;
+        case 4: bytes[random.below(bytes.size())] = static_cast<std::uint8_t>(random.next()); break;
         default: {
             const std::size_t at = random.below(bytes.size());
             bytes.erase(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 1 + random.below(8)));

@@ -87,7 +87,7 @@ ByteVector uniform_lossless(int width, int height)
     put(0x2F, 8);
     put(width - 1, 14);
     put(height - 1, 14);
-    put(0, 1 + 3 + 1 + 1 + 1);  // no alpha, version 0, no transform, no colour cache, one set of codes
+    put(0, 1 + 3 + 1 + 1 + 1);                  // no alpha, version 0, no transform, no colour cache, one set of codes
     for (int symbol : {200, 40, 90, 255, 0}) {  // green, red, blue, alpha, distance
         put(1, 1);
         put(0, 1);
@@ -245,8 +245,11 @@ ShownWebp show_webp(const ByteVector& bytes)
         WebPAnimDecoderDelete(decoder);
         throw std::runtime_error("webp: cannot read the animation");
     }
-    ShownWebp shown{static_cast<int>(info.canvas_width), static_cast<int>(info.canvas_height),
-                    static_cast<int>(info.loop_count), {}, {}};
+    ShownWebp shown{static_cast<int>(info.canvas_width),
+                    static_cast<int>(info.canvas_height),
+                    static_cast<int>(info.loop_count),
+                    {},
+                    {}};
     int previous_end = 0;
     while (WebPAnimDecoderHasMoreFrames(decoder)) {
         std::uint8_t* canvas = nullptr;

@@ -16,14 +16,13 @@ struct CraftedGifFrame {
     int top = 0;
     int width = 1;
     int height = 1;
-    int pattern = 0;  // which pattern of indices fills it
+    int pattern = 0;   // which pattern of indices fills it
     int disposal = 0;  // as in the graphics control block
     bool transparent = false;
     int delay = 5;
     bool interlaced = false;
 };
-ByteVector craft_gif(int screen_width, int screen_height, const std::vector<CraftedGifFrame>& frames,
-                     int loops = 0);
+ByteVector craft_gif(int screen_width, int screen_height, const std::vector<CraftedGifFrame>& frames, int loops = 0);
 
 // A GIF of a small screen whose one frame's header promises this size and
 // whose pixel data is empty.

@@ -92,9 +92,10 @@ ByteVector without_last(ByteVector bytes, std::size_t count)
 // into it leaves complete frames before it.
 ByteVector three_frames()
 {
-    return craft_gif(64, 48, {{.width = 64, .height = 48, .pattern = 0},
-                              {.left = 8, .top = 8, .width = 20, .height = 20, .pattern = 5},
-                              {.left = 0, .top = 0, .width = 64, .height = 48, .pattern = 6}});
+    return craft_gif(64, 48,
+                     {{.width = 64, .height = 48, .pattern = 0},
+                      {.left = 8, .top = 8, .width = 20, .height = 20, .pattern = 5},
+                      {.left = 0, .top = 0, .width = 64, .height = 48, .pattern = 6}});
 }
 
 TEST(GifEnds, CompleteFramesShrinkWithoutTrailerAndCutOrBadFramesAreRefused)
@@ -110,8 +111,8 @@ TEST(GifEnds, CompleteFramesShrinkWithoutTrailerAndCutOrBadFramesAreRefused)
         {"no trailer", [&] { return without_last(whole, 1); }, nullptr},
         {"no trailer nor end of the last data", [&] { return without_last(whole, 2); }, nullptr},
         {"cut inside the last frame", [&] { return without_last(whole, 12); }, "truncated GIF data"},
-        {"cut inside the first frame", [&] { return ByteVector(whole.begin(), whole.begin() + first_frame_data(whole) + 4); },
-         "truncated GIF data"},
+        {"cut inside the first frame",
+         [&] { return ByteVector(whole.begin(), whole.begin() + first_frame_data(whole) + 4); }, "truncated GIF data"},
         {"nothing after the header", [&] { return ByteVector(whole.begin(), whole.begin() + 13 + 12); },
          "truncated GIF data"},
         {"garbage in the first frame's data",
@@ -140,12 +141,23 @@ ByteVector lively_animation()
 {
     return craft_gif(64, 48,
                      {{.width = 64, .height = 48, .pattern = 0, .delay = 4},
-                      {.left = 8, .top = 8, .width = 16, .height = 16, .pattern = 5, .disposal = DISPOSE_BACKGROUND,
-                       .transparent = true, .delay = 6},
+                      {.left = 8,
+                       .top = 8,
+                       .width = 16,
+                       .height = 16,
+                       .pattern = 5,
+                       .disposal = DISPOSE_BACKGROUND,
+                       .transparent = true,
+                       .delay = 6},
                       {.left = 30, .top = 10, .width = 20, .height = 20, .pattern = 2, .disposal = DISPOSE_PREVIOUS},
                       {.left = 40, .top = 30, .width = 40, .height = 30, .pattern = 3, .delay = 11},
                       {.width = 1, .height = 1, .pattern = 3, .transparent = true, .delay = 9},
-                      {.left = 0, .top = 0, .width = 32, .height = 48, .pattern = 7, .disposal = DISPOSE_BACKGROUND,
+                      {.left = 0,
+                       .top = 0,
+                       .width = 32,
+                       .height = 48,
+                       .pattern = 7,
+                       .disposal = DISPOSE_BACKGROUND,
                        .transparent = true},
                       {.left = 10, .top = 20, .width = 30, .height = 20, .pattern = 1, .delay = 3}},
                      3);
@@ -181,7 +193,9 @@ TEST(GifLimits, HeadersPromisingTooMuchAreRefusedBeforeDecoding)
     };
     const std::vector<CraftedGifFrame> six(6, CraftedGifFrame{.width = 2, .height = 2});
     const Case cases[] = {
-        {"a frame far larger than its screen", gif_with_frame_header(65535, 65535), {},
+        {"a frame far larger than its screen",
+         gif_with_frame_header(65535, 65535),
+         {},
          "picture too large: 65535x65535 is more than"},
         {"more frames than allowed", craft_gif(4, 4, six), few_frames, "picture too large: more than 5 frames"},
         {"a screen-filling frame over the memory ceiling",
@@ -201,9 +215,9 @@ TEST(GifLimits, TinyFramesOnAHugeScreenCostWhatTheFramesCost)
     Limits small_memory;
     small_memory.max_memory_bytes = 8 << 20;
     const ByteVector source = craft_gif(16384, 16384,
-                                       {{.left = 1000, .top = 2000, .pattern = 0},
-                                        {.left = 1005, .top = 2007, .pattern = 1, .disposal = DISPOSE_BACKGROUND},
-                                        {.left = 1003, .top = 2001, .pattern = 2}});
+                                        {{.left = 1000, .top = 2000, .pattern = 0},
+                                         {.left = 1005, .top = 2007, .pattern = 1, .disposal = DISPOSE_BACKGROUND},
+                                         {.left = 1003, .top = 2001, .pattern = 2}});
     const GifLayout layout = gif_layout(shrunk(source, 99, small_memory));
     EXPECT_EQ(layout.width, 16220);
     EXPECT_EQ(layout.height, 16220);
@@ -314,8 +328,8 @@ TEST(WebpAnimation, EveryFrameShowsLikeItsSourceShrunkWhole)
         // Lossless: every pixel as shrunk. Lossy: the same on average, and
         // the same pixels see-through.
         for (std::size_t f = 0; f < before.frames.size(); ++f) {
-            const std::vector<std::uint8_t> expected = resize_pixels(before.frames[f].data(), 64, 48, 32, 24, 4, true,
-                                                                     ResampleFilter::Mitchell);
+            const std::vector<std::uint8_t> expected =
+                resize_pixels(before.frames[f].data(), 64, 48, 32, 24, 4, true, ResampleFilter::Mitchell);
             int wrong = 0;
             double colour_error = 0;
             int opaque = 0;
@@ -381,8 +395,13 @@ TEST(WebpLimits, HeadersPromisingTooMuchAreRefusedBeforeDecoding)
     const Case cases[] = {
         {"more frames than allowed", webp_animation_of_copies(2, 2, 6), few_frames,
          "picture too large: more than 5 frames"},
-        {"a huge lossless still", uniform_lossless_webp(16383, 16383), {}, "MB, more than the 1024 MB this converter allows"},
-        {"a huge animation", webp_animation_of_copies(16383, 16383, 4), {},
+        {"a huge lossless still",
+         uniform_lossless_webp(16383, 16383),
+         {},
+         "MB, more than the 1024 MB this converter allows"},
+        {"a huge animation",
+         webp_animation_of_copies(16383, 16383, 4),
+         {},
          "MB, more than the 1024 MB this converter allows"},
     };
     for (const Case& c : cases) {

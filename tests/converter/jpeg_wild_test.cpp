@@ -18,7 +18,10 @@ namespace {
 constexpr int kWidth = 96;
 constexpr int kHeight = 64;
 
-RgbaPicture picture() { return quadrants(kWidth, kHeight, false); }
+RgbaPicture picture()
+{
+    return quadrants(kWidth, kHeight, false);
+}
 
 // A JPEG coded with the given scans (all components when `grey` is false).
 ByteVector jpeg_with_scans(const RgbaPicture& source, bool grey, const std::vector<jpeg_scan_info>& scans)
@@ -118,7 +121,10 @@ ByteVector with_precision(ByteVector jpeg, std::uint8_t bits)
     return jpeg;
 }
 
-ByteVector make(const JpegOptions& options) { return make_jpeg(picture(), options); }
+ByteVector make(const JpegOptions& options)
+{
+    return make_jpeg(picture(), options);
+}
 
 struct WildJpegCase {
     std::string name;
@@ -126,7 +132,10 @@ struct WildJpegCase {
     std::string failure;  // empty: shrinks
 };
 
-void PrintTo(const WildJpegCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const WildJpegCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WildJpegTest : public ::testing::TestWithParam<WildJpegCase> {};
 
@@ -183,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { return cut_before_scan(make({.quality = 90, .progressive = true}), -1); }, kTruncated},
         WildJpegCase{"progressive_with_dc_only",
                      [] { return cut_before_scan(make({.quality = 90, .progressive = true}), 1); }, kTruncated},
-        WildJpegCase{"component_scans_without_last_component",
-                     [] { return cut_before_scan(component_scans(), -1); }, kTruncated},
+        WildJpegCase{"component_scans_without_last_component", [] { return cut_before_scan(component_scans(), -1); },
+                     kTruncated},
         WildJpegCase{"cut_inside_header", [] { return cut_before_scan(make({}), 0); }, kTruncated},
         WildJpegCase{"seven_bit_samples", [] { return with_precision(make({}), 7); },
                      "damaged JPEG data (Unsupported JPEG data precision 7)"}),
@@ -223,8 +232,8 @@ TEST(JpegScans, ScansReadingThePictureTooOftenAreRefused)
     const int ac_scan = 63 + kJpegScanBlockCost;
     const int most_repeats = (kMaxJpegPasses * (64 + kJpegScanBlockCost) - dc_scan - ac_scan) / ac_scan;
     EXPECT_EQ(failure_of(with_last_scan_repeated(once, most_repeats), {50, 50}), "");
-    const std::string refusal =
-        "unsupported JPEG data (its scans cost more than " + std::to_string(kMaxJpegPasses) + " passes over the picture)";
+    const std::string refusal = "unsupported JPEG data (its scans cost more than " + std::to_string(kMaxJpegPasses) +
+                                " passes over the picture)";
     EXPECT_EQ(failure_of(with_last_scan_repeated(once, most_repeats + 1), {50, 50}), refusal);
     EXPECT_EQ(failure_of(with_last_scan_repeated(once, most_repeats + 1), {100, 100}), refusal);
 }
@@ -246,7 +255,8 @@ TEST(JpegMemory, ProgressiveCoefficientsCountAgainstTheCeiling)
                 failure = error.what();
             }
             if (progressive)
-                EXPECT_EQ(failure, "picture too large: converting it needs 1 MB, more than the 0 MB this converter allows")
+                EXPECT_EQ(failure,
+                          "picture too large: converting it needs 1 MB, more than the 0 MB this converter allows")
                     << percent;
             else
                 EXPECT_EQ(failure, "") << percent;

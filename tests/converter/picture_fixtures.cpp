@@ -333,8 +333,9 @@ void inspect_webp(const ByteVector& bytes, PictureFacts& facts)
         WebPAnimDecoderDelete(decoder);
         throw std::runtime_error("webp: cannot decode");
     }
-    facts.first_frame = {facts.width, facts.height,
-                         std::vector<std::uint8_t>(canvas, canvas + static_cast<std::size_t>(facts.width) * facts.height * 4)};
+    facts.first_frame = {
+        facts.width, facts.height,
+        std::vector<std::uint8_t>(canvas, canvas + static_cast<std::size_t>(facts.width) * facts.height * 4)};
     WebPAnimDecoderDelete(decoder);
 }
 
@@ -446,10 +447,10 @@ ByteVector minimal_icc_profile(bool grey)
 
 ByteVector exif_with_orientation(int orientation)
 {
-    return {'I', 'I', 0x2A, 0, 8, 0, 0, 0,  // header, first directory at 8
-            1, 0,                            // one entry
-            0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<std::uint8_t>(orientation), 0, 0, 0,
-            0, 0, 0, 0};  // no next directory
+    return {'I',  'I',  0x2A, 0, 8, 0, 0, 0,  // header, first directory at 8
+            1,    0,                          // one entry
+            0x12, 0x01, 3,    0, 1, 0, 0, 0, static_cast<std::uint8_t>(orientation),
+            0,    0,    0,    0, 0, 0, 0};  // no next directory
 }
 
 ByteVector make_jpeg(const RgbaPicture& picture, const JpegOptions& options)
@@ -484,7 +485,8 @@ ByteVector make_jpeg(const RgbaPicture& picture, const JpegOptions& options)
     }
     std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width) * 3);
     while (info.next_scanline < info.image_height) {
-        const std::uint8_t* src = picture.rgba.data() + static_cast<std::size_t>(info.next_scanline) * picture.width * 4;
+        const std::uint8_t* src =
+            picture.rgba.data() + static_cast<std::size_t>(info.next_scanline) * picture.width * 4;
         for (int x = 0; x < picture.width; ++x) {
             if (options.grey) {
                 row[x] = grey_of(src + x * 4);
@@ -513,14 +515,39 @@ ByteVector make_png(const RgbaPicture& picture, const PngOptions& options)
     int channels = 4;
     bool grey = false;
     switch (options.kind) {
-    case PngKind::Grey1: colour_type = PNG_COLOR_TYPE_GRAY; depth = 1; channels = 1; grey = true; break;
-    case PngKind::Grey8: colour_type = PNG_COLOR_TYPE_GRAY; channels = 1; grey = true; break;
-    case PngKind::GreyAlpha8: colour_type = PNG_COLOR_TYPE_GRAY_ALPHA; channels = 2; grey = true; break;
-    case PngKind::Rgb8: case PngKind::RgbTransparentColour: colour_type = PNG_COLOR_TYPE_RGB; channels = 3; break;
+    case PngKind::Grey1:
+        colour_type = PNG_COLOR_TYPE_GRAY;
+        depth = 1;
+        channels = 1;
+        grey = true;
+        break;
+    case PngKind::Grey8:
+        colour_type = PNG_COLOR_TYPE_GRAY;
+        channels = 1;
+        grey = true;
+        break;
+    case PngKind::GreyAlpha8:
+        colour_type = PNG_COLOR_TYPE_GRAY_ALPHA;
+        channels = 2;
+        grey = true;
+        break;
+    case PngKind::Rgb8:
+    case PngKind::RgbTransparentColour:
+        colour_type = PNG_COLOR_TYPE_RGB;
+        channels = 3;
+        break;
     case PngKind::Rgba8: break;
-    case PngKind::Rgb16: colour_type = PNG_COLOR_TYPE_RGB; depth = 16; channels = 3; break;
+    case PngKind::Rgb16:
+        colour_type = PNG_COLOR_TYPE_RGB;
+        depth = 16;
+        channels = 3;
+        break;
     case PngKind::Rgba16: depth = 16; break;
-    case PngKind::Palette: case PngKind::PaletteAlpha: colour_type = PNG_COLOR_TYPE_PALETTE; channels = 1; break;
+    case PngKind::Palette:
+    case PngKind::PaletteAlpha:
+        colour_type = PNG_COLOR_TYPE_PALETTE;
+        channels = 1;
+        break;
     }
     png_set_IHDR(png, info, picture.width, picture.height, depth, colour_type,
                  options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
@@ -826,7 +853,8 @@ PictureFacts inspect(const ByteVector& bytes)
         inspect_gif(bytes, facts);
     else if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
         inspect_bmp(bytes, facts);
-    else if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0)
+    else if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+             std::memcmp(bytes.data() + 8, "WEBP", 4) == 0)
         inspect_webp(bytes, facts);
     else if (bytes.size() >= 6 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1 && bytes[3] == 0)
         inspect_ico(bytes, facts);

@@ -34,7 +34,18 @@ struct JpegOptions {
 };
 ByteVector make_jpeg(const RgbaPicture& picture, const JpegOptions& options = {});
 
-enum class PngKind { Grey1, Grey8, GreyAlpha8, Rgb8, Rgba8, Rgb16, Rgba16, Palette, PaletteAlpha, RgbTransparentColour };
+enum class PngKind {
+    Grey1,
+    Grey8,
+    GreyAlpha8,
+    Rgb8,
+    Rgba8,
+    Rgb16,
+    Rgba16,
+    Palette,
+    PaletteAlpha,
+    RgbTransparentColour
+};
 struct PngOptions {
     PngKind kind = PngKind::Rgba8;
     bool interlaced = false;
@@ -61,9 +72,9 @@ ByteVector make_ico(const std::vector<ByteVector>& pictures);
 // One picture of an icon file.
 struct IconFacts {
     bool png = false;
-    int listed_width = 0;   // from the directory, 0 read as 256
+    int listed_width = 0;  // from the directory, 0 read as 256
     int listed_height = 0;
-    int bit_depth = 0;      // bitmaps: bits per pixel
+    int bit_depth = 0;               // bitmaps: bits per pixel
     bool mask_matches_alpha = true;  // bitmaps: mask set exactly where alpha is 0
     RgbaPicture picture;
 };
@@ -83,17 +94,17 @@ struct PictureFacts {
     int width = 0;
     int height = 0;
     int frames = 0;
-    int bit_depth = 0;      // per sample (PNG), per pixel (BMP)
-    int colour_type = -1;   // PNG colour type
-    int components = 0;     // JPEG
+    int bit_depth = 0;     // per sample (PNG), per pixel (BMP)
+    int colour_type = -1;  // PNG colour type
+    int components = 0;    // JPEG
     bool transparency = false;
     ByteVector icc;
-    ByteVector exif;        // TIFF block, without the "Exif\0\0" prefix
+    ByteVector exif;          // TIFF block, without the "Exif\0\0" prefix
     std::vector<int> delays;  // GIF: hundredths of a second; WebP: milliseconds
     std::optional<int> loops;
     std::array<std::uint16_t, 64> luminance_table{};  // JPEG
     RgbaPicture first_frame;                          // as RGBA
-    std::vector<IconFacts> icons;  // ICO: every picture; the fields above tell of the first
+    std::vector<IconFacts> icons;                     // ICO: every picture; the fields above tell of the first
 };
 PictureFacts inspect(const ByteVector& bytes);
 

@@ -33,8 +33,8 @@ using RowMaker = std::function<void(std::uint32_t y, std::uint8_t* row)>;
 // A non-interlaced PNG whose rows are made and compressed one at a time, so
 // a picture with a huge side costs only its compressed size. `before` and
 // `after` are whole chunks placed before and after the image data.
-ByteVector assemble_png(const RawPngHeader& header, const RowMaker& make_row, const std::vector<ByteVector>& before = {},
-                        const std::vector<ByteVector>& after = {});
+ByteVector assemble_png(const RawPngHeader& header, const RowMaker& make_row,
+                        const std::vector<ByteVector>& before = {}, const std::vector<ByteVector>& after = {});
 
 // The rows of a picture as 8-bit RGB, or RGBA when `with_alpha`.
 RowMaker rows_of(const RgbaPicture& picture, bool with_alpha);

@@ -35,7 +35,10 @@ ByteVector profile_with_odd_intent()
     return profile;
 }
 
-RgbaPicture small_quadrants() { return quadrants(64, 48, false); }
+RgbaPicture small_quadrants()
+{
+    return quadrants(64, 48, false);
+}
 
 ByteVector png_with_profile(const ByteVector& profile)
 {
@@ -45,9 +48,8 @@ ByteVector png_with_profile(const ByteVector& profile)
 
 ByteVector grey_strip(std::uint32_t width, std::uint32_t height)
 {
-    return assemble_png({width, height, 8, 0}, [width](std::uint32_t, std::uint8_t* row) {
-        std::memset(row, 0x80, width);
-    });
+    return assemble_png({width, height, 8, 0},
+                        [width](std::uint32_t, std::uint8_t* row) { std::memset(row, 0x80, width); });
 }
 
 // Text chunks that inflate to `each` bytes apiece; none is ever written out.
@@ -108,8 +110,8 @@ TEST_P(WildPngTest, ShrinksToTheRightSizeAndLooks)
 void expect_quadrant_colours(const ByteVector& result)
 {
     const RgbaPicture shrunk = inspect(result).first_frame;
-    const std::array<std::array<int, 4>, 4> expected = {{{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
-                                                          {255, 255, 255, 255}}};
+    const std::array<std::array<int, 4>, 4> expected = {
+        {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}}};
     for (int q = 0; q < 4; ++q) {
         const auto actual = colour_at(shrunk, q % 2 == 0 ? 0.25 : 0.75, q < 2 ? 0.25 : 0.75);
         for (int channel = 0; channel < 4; ++channel)
@@ -132,12 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(inspect(result).icc, profile_with_odd_intent()) << "the profile is carried as it is";
                      expect_quadrant_colours(result);
                  }},
-        WildCase{"wide_strip_at_half", [] { return grey_strip(kStripLength, 10); }, 50, 1'300'000, 5,
-                 expect_mid_grey},
-        WildCase{"wide_strip_at_3_percent", [] { return grey_strip(kStripLength, 10); }, 3, 78'000, 1,
-                 expect_mid_grey},
-        WildCase{"tall_strip_at_half", [] { return grey_strip(10, kStripLength); }, 50, 5, 1'300'000,
-                 expect_mid_grey},
+        WildCase{"wide_strip_at_half", [] { return grey_strip(kStripLength, 10); }, 50, 1'300'000, 5, expect_mid_grey},
+        WildCase{"wide_strip_at_3_percent", [] { return grey_strip(kStripLength, 10); }, 3, 78'000, 1, expect_mid_grey},
+        WildCase{"tall_strip_at_half", [] { return grey_strip(10, kStripLength); }, 50, 5, 1'300'000, expect_mid_grey},
         WildCase{"text_bombs_skipped", [] { return png_with_text_bombs(8, 7'000'000); }, 50, 32, 24,
                  [](const ByteVector& result) {
                      EXPECT_TRUE(chunk_data(result, "zTXt").empty());
@@ -197,9 +196,9 @@ TEST(WildPng, MemoryCeilingCountsWhatIsHeld)
     four_mebibytes.max_memory_bytes = std::uint64_t{4} << 20;
     const std::string needs = "more than the 4 MB this converter allows";
 
-    EXPECT_NE(refusal(make_png(big, {.kind = PngKind::Rgba8, .interlaced = true}), {50, 50}, four_mebibytes)
-                  .find(needs),
-              std::string::npos)
+    EXPECT_NE(
+        refusal(make_png(big, {.kind = PngKind::Rgba8, .interlaced = true}), {50, 50}, four_mebibytes).find(needs),
+        std::string::npos)
         << "an interlaced picture is held whole";
     EXPECT_EQ(refusal(make_png(big, {.kind = PngKind::Rgba8}), {50, 50}, four_mebibytes), "")
         << "rows stream through the resampler";
@@ -227,7 +226,8 @@ TEST(WildIco, SharedPictureShrunkOnce)
     ByteVector ico = make_ico({bitmap});
     constexpr std::uint32_t kEntries = 4096;
     // Rebuild the directory with every entry pointing at the one bitmap.
-    ByteVector shared = {0, 0, 1, 0, static_cast<std::uint8_t>(kEntries & 0xFF), static_cast<std::uint8_t>(kEntries >> 8)};
+    ByteVector shared = {
+        0, 0, 1, 0, static_cast<std::uint8_t>(kEntries & 0xFF), static_cast<std::uint8_t>(kEntries >> 8)};
     const std::uint32_t offset = 6 + 16 * kEntries;
     for (std::uint32_t i = 0; i < kEntries; ++i) {
         shared.insert(shared.end(), ico.begin() + 6, ico.begin() + 18);  // sizes, colours, planes, bits, length

@@ -1,5 +1,5 @@
-#include "picture_size.h"
 #include "resizer.h"
+#include "picture_size.h"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +10,26 @@ namespace {
 
 TEST(ScaledSide, RoundsToNearestAndKeepsAtLeastOnePixel)
 {
-    struct Case { int side, percent, expected; };
-    for (const Case& c : {Case{100, 40, 40}, Case{5, 50, 3}, Case{999, 33, 330}, Case{4000, 40, 1600},
-                          Case{3, 10, 1}, Case{1, 1, 1}, Case{65535, 100, 65535}, Case{7, 93, 7}})
+    struct Case {
+        int side, percent, expected;
+    };
+    for (const Case& c : {Case{100, 40, 40}, Case{5, 50, 3}, Case{999, 33, 330}, Case{4000, 40, 1600}, Case{3, 10, 1},
+                          Case{1, 1, 1}, Case{65535, 100, 65535}, Case{7, 93, 7}})
         EXPECT_EQ(scaled_side(c.side, c.percent), c.expected) << c.side << " at " << c.percent << "%";
 }
 
 TEST(FilterTaps, WeightsStayInsideTheSourceAndSumToOne)
 {
     for (auto filter : {ResampleFilter::Lanczos3, ResampleFilter::Mitchell})
-    for (auto [source, target] : {std::pair{10, 4}, {4000, 1600}, {7, 3}, {3, 1}, {100, 99}, {5, 5}}) {
-        const AxisTaps taps = filter_taps(filter, source, target);
-        for (int i = 0; i < target; ++i) {
-            EXPECT_GE(taps.first[i], 0);
-            EXPECT_LE(taps.first[i] + taps.count[i], source);
-            const float* w = taps.weights.data() + taps.offset[i];
-            EXPECT_NEAR(std::accumulate(w, w + taps.count[i], 0.0f), 1.0f, 1e-5f) << source << "->" << target;
+        for (auto [source, target] : {std::pair{10, 4}, {4000, 1600}, {7, 3}, {3, 1}, {100, 99}, {5, 5}}) {
+            const AxisTaps taps = filter_taps(filter, source, target);
+            for (int i = 0; i < target; ++i) {
+                EXPECT_GE(taps.first[i], 0);
+                EXPECT_LE(taps.first[i] + taps.count[i], source);
+                const float* w = taps.weights.data() + taps.offset[i];
+                EXPECT_NEAR(std::accumulate(w, w + taps.count[i], 0.0f), 1.0f, 1e-5f) << source << "->" << target;
+            }
         }
-    }
 }
 
 TEST(Resizer, FlatColourStaysExact)

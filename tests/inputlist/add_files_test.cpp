@@ -17,8 +17,7 @@ namespace {
 using testing::HandlerFixture;
 using testing::TempFolder;
 
-const QString kTooManyFiles =
-    "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.";
+const QString kTooManyFiles = "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.";
 const QString kExtensionPrompt =
     "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)";
 
@@ -44,12 +43,19 @@ class RefusingList : public MemoryInputList {
 // --- "Add Image File(s)" ---
 
 TEST(AddImageFilesTest, ListsTheDialogAnswer) {
-  struct Case { const char* title; QString answer; QStringList listed; };
+  struct Case {
+    const char* title;
+    QString answer;
+    QStringList listed;
+  };
   const Case cases[] = {
       {"cancel", "", {}},
       {"one file, listed as given", "/pics//a.jpg", {"/pics//a.jpg"}},
-      {"several in a folder", QString("/pics") + QChar(0) + "b.jpg" + QChar(0) + "a.png", {"/pics/b.jpg", "/pics/a.png"}},
-      {"several in the root", QString("/") + QChar(0) + "a.jpg" + QChar(0) + "b.jpg" + QChar(0) + "c.jpg",
+      {"several in a folder",
+       QString("/pics") + QChar(0) + "b.jpg" + QChar(0) + "a.png",
+       {"/pics/b.jpg", "/pics/a.png"}},
+      {"several in the root",
+       QString("/") + QChar(0) + "a.jpg" + QChar(0) + "b.jpg" + QChar(0) + "c.jpg",
        {"/a.jpg", "/b.jpg", "/c.jpg"}},
   };
   for (const auto& c : cases) {
@@ -68,7 +74,8 @@ TEST(AddImageFilesTest, ListsTheDialogAnswer) {
 
 TEST(AddImageFilesTest, TooManyFilesSaysSoAndAddsNothing) {
   HandlerFixture fixture;
-  fixture.ui.fileDialogAnswers.push_back([]() -> QString { throw RunTimeError(error_number::kFileDialogBufferTooSmall); });
+  fixture.ui.fileDialogAnswers.push_back(
+      []() -> QString { throw RunTimeError(error_number::kFileDialogBufferTooSmall); });
   PushButton1_Click(fixture.context);
   EXPECT_EQ(fixture.list.count(), 0);
   ASSERT_EQ(fixture.ui.messages.size(), 1u);
@@ -82,7 +89,8 @@ TEST(AddImageFilesTest, OtherErrorsAreReportedAndTheRestIsAdded) {
   HandlerFixture fixture;
   RefusingList list("/pics/b.jpg");
   HandlerContext context{list, fixture.pointer, fixture.ui, fixture.settings, nullptr, {}};
-  fixture.ui.fileDialogAnswers.push_back([] { return QString("/pics") + QChar(0) + "a.jpg" + QChar(0) + "b.jpg" + QChar(0) + "c.jpg"; });
+  fixture.ui.fileDialogAnswers.push_back(
+      [] { return QString("/pics") + QChar(0) + "a.jpg" + QChar(0) + "b.jpg" + QChar(0) + "c.jpg"; });
   fixture.ui.fileDialogAnswers.push_back([]() -> QString { throw RunTimeError(error_number::kPermissionDenied); });
 
   PushButton1_Click(context);
@@ -118,9 +126,10 @@ TEST(AddImageFilesTest, EveryFileChosenInTheDialogIsListedByItsOwnPath) {
 
 TEST(AddImageFilesTest, DialogFiltersMatchAsTheirNamesSay) {
   // The dialog matches a filter's patterns as Qt wildcards, letter case aside.
-  const QStringList filters = FileDialogNameFilters(
-      "All Pictures (*.bmp;*.jpg;*.gif;*.png;*.ico;*.wmf)|*.bmp;*.jpg;*.gif;*.png;*.ico;*.wmf|All Files (*.*)|*.*")
-                                  .split(";;");
+  const QStringList filters =
+      FileDialogNameFilters(
+          "All Pictures (*.bmp;*.jpg;*.gif;*.png;*.ico;*.wmf)|*.bmp;*.jpg;*.gif;*.png;*.ico;*.wmf|All Files (*.*)|*.*")
+          .split(";;");
   ASSERT_EQ(filters.size(), 2);
   const auto shows = [&](int filter, const QString& name) {
     const QString patterns = filters[filter].section('(', -1).chopped(1);
@@ -131,10 +140,14 @@ TEST(AddImageFilesTest, DialogFiltersMatchAsTheirNamesSay) {
     }
     return false;
   };
-  struct Case { int filter; const char* name; bool shown; };
+  struct Case {
+    int filter;
+    const char* name;
+    bool shown;
+  };
   const Case cases[] = {
-      {0, "IMG_0001.JPG", true}, {0, "logo.wmf", true},   {0, "notes.txt", false}, {0, "README", false},
-      {1, "notes.txt", true},    {1, "README", true},     {1, ".profile", true},
+      {0, "IMG_0001.JPG", true}, {0, "logo.wmf", true}, {0, "notes.txt", false}, {0, "README", false},
+      {1, "notes.txt", true},    {1, "README", true},   {1, ".profile", true},
   };
   EXPECT_TRUE(filters[0].startsWith("All Pictures ("));
   EXPECT_TRUE(filters[1].startsWith("All Files ("));
@@ -184,7 +197,7 @@ TEST(AddFolderTest, ListsMatchingFilesFolderByFolder) {
   temp.write("a/deeper/c.jpg");
   temp.write("a/notes.txt");
   temp.write("b/~draft.jpg");
-  temp.write("b/.hidden.jpg");                              // hidden + archive: left out
+  temp.write("b/.hidden.jpg");                                      // hidden + archive: left out
   ::chmod(temp.write("b/.locked.jpg").toUtf8().constData(), 0444);  // hidden read-only: listed
   temp.write("b/d.jpg");
   AddFolderFixture fixture;
@@ -239,7 +252,11 @@ TEST(AddFolderTest, AsksAndRemembers) {
 TEST(AddFolderTest, CancelDoesNothing) {
   TempFolder temp;
   temp.write("a.jpg");
-  struct Case { const char* title; QString extension, folder, storedExtension, storedFolder; size_t browsed; };
+  struct Case {
+    const char* title;
+    QString extension, folder, storedExtension, storedFolder;
+    size_t browsed;
+  };
   const Case cases[] = {
       {"empty extension", "", temp.path(), "(none)", "(none)", 0},
       {"cancel in the browser", "jpg", "", "jpg", "(none)", 1},

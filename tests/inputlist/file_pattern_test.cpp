@@ -8,7 +8,11 @@ namespace pictograve {
 namespace {
 
 TEST(FilePatternTest, WildcardsIgnoreLetterCase) {
-  struct Case { const char* name; const char* pattern; bool matches; };
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  };
   const Case cases[] = {
       {"IMG_0001.JPG", "*.jpg", true},
       {"photo.jpg", "*.JPG", true},
@@ -36,7 +40,10 @@ TEST(FilePatternTest, WildcardsIgnoreLetterCase) {
 }
 
 TEST(UnsafeNamesTest, ControlCodesAndBytesThatAreNoCharacterAreUnsafe) {
-  struct Case { QString name; bool unsafe; };
+  struct Case {
+    QString name;
+    bool unsafe;
+  };
   const Case cases[] = {
       {"Holiday 2021", false},
       {QString::fromUtf8("caf\xc3\xa9"), false},

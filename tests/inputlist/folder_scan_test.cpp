@@ -107,8 +107,10 @@ TEST(FolderScanTest, LinksBetweenSiblingFoldersEndAtTheFirstReturn) {
   TempFolder temp;
   temp.makeFolder("a");
   temp.makeFolder("b");
-  for (const char* name : {"a/to-b-1", "a/to-b-2"}) ASSERT_EQ(::symlink("../b", temp.file(name).toUtf8().constData()), 0);
-  for (const char* name : {"b/to-a-1", "b/to-a-2"}) ASSERT_EQ(::symlink("../a", temp.file(name).toUtf8().constData()), 0);
+  for (const char* name : {"a/to-b-1", "a/to-b-2"})
+    ASSERT_EQ(::symlink("../b", temp.file(name).toUtf8().constData()), 0);
+  for (const char* name : {"b/to-a-1", "b/to-a-2"})
+    ASSERT_EQ(::symlink("../a", temp.file(name).toUtf8().constData()), 0);
   ScriptedUserInterface ui;
 
   const QStringList folders = Relative(Scan(temp.path(), ui), temp.path());

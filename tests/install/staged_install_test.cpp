@@ -15,10 +15,10 @@
 #include <filesystem>
 
 #include "app/form1.h"
-#include "util/settings_store.h"
 #include "samples/scrambling.h"
 #include "support/file_fixtures.h"
 #include "support/scripted_user_interface.h"
+#include "util/settings_store.h"
 
 namespace pictograve::testing {
 namespace {
@@ -89,8 +89,8 @@ TEST_F(StagedInstall, PutsTheProgramAndItsSideFilesInOnePrivateFolderLinkedFromB
 TEST_F(StagedInstall, GivesTheDesktopItsEntryIconsCatalogueAndManualPages) {
   const QString entry = QString::fromUtf8(ReadBytes(installed("share/applications/pictograve.desktop")));
   EXPECT_TRUE(entry.contains("\nExec=pictograve %F\n")) << entry.toStdString();
-  for (const char* type : {"image/jpeg;", "image/png;", "image/gif;", "image/bmp;", "image/webp;",
-                           "image/vnd.microsoft.icon;"}) {
+  for (const char* type :
+       {"image/jpeg;", "image/png;", "image/gif;", "image/bmp;", "image/webp;", "image/vnd.microsoft.icon;"}) {
     EXPECT_TRUE(entry.contains(type)) << type;
   }
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
@@ -152,8 +152,7 @@ TEST_F(StagedInstall, TheWindowTakesPointerAndSkinFromWhereTheLinkLeads) {
   auto* help = form.findChild<QPushButton*>("PushButton4");
   ASSERT_NE(help, nullptr);
   const QPoint centre = help->rect().center();
-  QMouseEvent move(QEvent::MouseMove, centre, help->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
-                   Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, centre, help->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(help, &move);
   EXPECT_EQ(help->cursor().shape(), Qt::BitmapCursor);
   EXPECT_EQ(form.cursor().hotSpot(), QPoint(6, 0));  // the hand's fingertip
@@ -195,11 +194,14 @@ TEST_P(StagedCommandLine, IsAnsweredWithoutAWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, StagedCommandLine,
-    ::testing::Values(
-        AnswerCase{"help", {"--help"}, 0, "Usage: pictograve [OPTION]... [FILE|FOLDER]...\n", ""},
-        AnswerCase{"version", {"/no/such.jpg", "--version"}, 0, "pictograve " PICTOGRAVE_VERSION "\n", ""},
-        AnswerCase{"unknown option", {"--bogus", "/no/such.jpg"}, 2, "",
-                   "pictograve: unknown option '--bogus' (try 'pictograve --help')\n"}));
+    ::testing::Values(AnswerCase{"help", {"--help"}, 0, "Usage: pictograve [OPTION]... [FILE|FOLDER]...\n", ""},
+                      AnswerCase{
+                          "version", {"/no/such.jpg", "--version"}, 0, "pictograve " PICTOGRAVE_VERSION "\n", ""},
+                      AnswerCase{"unknown option",
+                                 {"--bogus", "/no/such.jpg"},
+                                 2,
+                                 "",
+                                 "pictograve: unknown option '--bogus' (try 'pictograve --help')\n"}));
 
 }  // namespace
 }  // namespace pictograve::testing

@@ -130,7 +130,8 @@ TEST(LoadSamplesTest, OverlongRecordIsReportedBeforeAnythingIsAdded) {
   PushButton6_Click(fixture.context);
   EXPECT_EQ(fixture.list.count(), 0);
   ASSERT_EQ(fixture.ui.messages.size(), 1u);
-  EXPECT_TRUE(fixture.ui.messages[0].text.startsWith("Overflow\r\nin Quorvel2021/08/31.Form1.PushButton6_Click at line "));
+  EXPECT_TRUE(
+      fixture.ui.messages[0].text.startsWith("Overflow\r\nin Quorvel2021/08/31.Form1.PushButton6_Click at line "));
   EXPECT_EQ(fixture.ui.messages[0].title, "Application Error");
 }
 

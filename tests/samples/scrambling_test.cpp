@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "util/settings_store.h"
 #include "samples/scrambling.h"
 #include "support/file_fixtures.h"
 #include "util/runtime_error.h"
+#include "util/settings_store.h"
 #include "util/window_messages.h"
 
 namespace pictograve {
@@ -55,10 +55,10 @@ TEST(ScramblingTest, OverlongTextOverflowsBeforeAnyWork) {
 
   passes = 0;
   const QString overlongAsBytes(kMaxScrambledLength / 2 + 1, QChar(0xe9));  // two bytes each
-  for (const auto& attempt : std::initializer_list<std::function<void()>>{
-           [&] { ScrambleText(longest + "x", kSampleRecordKey); },
-           [&] { ScrambleText(overlongAsBytes, kSampleRecordKey); },
-           [&] { UnscrambleText(longest + "x", kSampleRecordKey); }}) {
+  for (const auto& attempt :
+       std::initializer_list<std::function<void()>>{[&] { ScrambleText(longest + "x", kSampleRecordKey); },
+                                                    [&] { ScrambleText(overlongAsBytes, kSampleRecordKey); },
+                                                    [&] { UnscrambleText(longest + "x", kSampleRecordKey); }}) {
     try {
       attempt();
       ADD_FAILURE() << "no overflow";

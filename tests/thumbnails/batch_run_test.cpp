@@ -119,8 +119,8 @@ TEST_F(BatchRunTest, ShrinksEveryFileWithOurConverterAndCleansUp) {
     moments.push_back({progress.value(), progress.text(), pointer.pointerKind()});
     // The converter lies in a private folder of the temporary folder.
     const QStringList folders = EntriesOf(temp.path());
-    converterDeployed = converterDeployed && folders.size() == 1 &&
-                        QFile::exists(temp.file(folders.value(0) + "/pictograve-convert"));
+    converterDeployed =
+        converterDeployed && folders.size() == 1 && QFile::exists(temp.file(folders.value(0) + "/pictograve-convert"));
     // The slider moves: the files not yet started take the new size.
     if (name == "b.jpg") size = 25;
   });
@@ -187,9 +187,11 @@ TEST_F(BatchRunTest, ConverterThatCannotBeDeployedIsReportedAndNoCopyStays) {
 
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[0].title, "Application Error");
-  EXPECT_TRUE(ui.messages[0].text.startsWith("File not found\r\nin Quorvel2021/08/31.Form1.PushButton2_Click at line 6\r\r"))
+  EXPECT_TRUE(
+      ui.messages[0].text.startsWith("File not found\r\nin Quorvel2021/08/31.Form1.PushButton2_Click at line 6\r\r"))
       << ui.messages[0].text.toStdString();
-  EXPECT_EQ(ui.messages[1].text, "Done.\n\n1 of 1 file failed:\n" + a + ": the converter could not be started (File not found)");
+  EXPECT_EQ(ui.messages[1].text,
+            "Done.\n\n1 of 1 file failed:\n" + a + ": the converter could not be started (File not found)");
   EXPECT_TRUE(EntriesOf(output.path()).isEmpty());
   EXPECT_FALSE(run.IsConverting());
 }
@@ -199,9 +201,9 @@ TEST_F(BatchRunTest, RunsTheDeployedConverterWithTheFileInPlace) {
   temp.write("pictograve-convert", ScriptImage("touch \"$5.wrong-converter\""));
   const QString record = inputs.file("calls");
   services.converterImage = [record] { return ScriptImage("echo \"$0|$*\" >> '" + record + "'"); };
-  BatchRun recorded{BatchRunControls{list, [this] { return outputFolder; }, [this] { return size; }, progress,
-                                     pointer, ui},
-                    services};
+  BatchRun recorded{
+      BatchRunControls{list, [this] { return outputFolder; }, [this] { return size; }, progress, pointer, ui},
+      services};
   list.append(input("a.png"));
   size = 40;
 
@@ -265,8 +267,7 @@ TEST_F(BatchRunTest, StartPressedAgainOrEntriesAddedDuringTheRunChangeNothing) {
 TEST_F(BatchRunTest, ClosingTheWindowEndsTheRunAndLeavesNoConverterNorFullSizeCopy) {
   // b.png's conversion never ends by itself.
   services.converterImage = [] { return ScriptImage("case \"$4\" in */b.png) exec sleep 60;; esac"); };
-  BatchRun slow{BatchRunControls{list, [this] { return outputFolder; }, [this] { return size; }, progress, pointer,
-                                 ui},
+  BatchRun slow{BatchRunControls{list, [this] { return outputFolder; }, [this] { return size; }, progress, pointer, ui},
                 services};
   for (const char* name : {"a.png", "b.png"}) list.append(input(name));
   struct Case {

@@ -16,7 +16,7 @@ using testing::ReadBytes;
 using testing::TempFolder;
 
 int ModeOf(const QString& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.toUtf8().constData(), &info) != 0) return -1;
   return static_cast<int>(info.st_mode & 07777);
 }
@@ -79,7 +79,11 @@ TEST_F(ConverterDeploymentTest, AMissingTemporaryFolderIsARunTimeError) {
 }
 
 TEST(TemporaryFolderTest, TempThenTmpdirThenTmp) {
-  struct Case { const char* temp; const char* tmpdir; const char* expected; };
+  struct Case {
+    const char* temp;
+    const char* tmpdir;
+    const char* expected;
+  };
   const Case cases[] = {
       {"/a", "/b", "/a"},
       {nullptr, "/b", "/b"},
@@ -99,7 +103,8 @@ TEST(TemporaryFolderTest, TempThenTmpdirThenTmp) {
 TEST(EmbeddedConverterTest, TheProgramCarriesAnExecutable) {
   const QByteArray image = EmbeddedConverterImage();
   ASSERT_GT(image.size(), 4);
-  EXPECT_EQ(image.left(4), QByteArray("\x7f" "ELF"));
+  EXPECT_EQ(image.left(4), QByteArray("\x7f"
+                                      "ELF"));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ QByteArray PictureBytes(const char* format) {
 
 // The tree's files, raw, in the order the folder scan lists them.
 const QByteArray kListedFiles[] = {
-    "caf\xe9.jpg",                      // Latin-1
+    "caf\xe9.jpg",  // Latin-1
     "star*.png",
     "what?.jpg",
     "Trip *2023*/beach.png",

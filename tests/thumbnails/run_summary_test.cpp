@@ -28,7 +28,12 @@ TEST(RunSummaryTest, ALongListIsCutAfterTwentyNames) {
 }
 
 TEST(RunSummaryTest, ReasonsComeFromTheConvertersOwnWords) {
-  struct Case { int exitCode; QString errorOutput; QString file; QString expected; };
+  struct Case {
+    int exitCode;
+    QString errorOutput;
+    QString file;
+    QString expected;
+  };
   const QString latin1 = PathFromBytes("/out/caf\xe9.jpg");
   const Case cases[] = {
       {1, "/out/a.jpg: not a picture this converter reads\n", "/out/a.jpg", "not a picture this converter reads"},

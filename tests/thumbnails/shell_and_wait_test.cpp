@@ -30,7 +30,11 @@ RememberedProgress BarShowing(const QString& text, int value) {
 
 TEST(ShellAndWaitTest, ReturnsTheExitCodeAndWhatTheProgramSaidOnItsErrorOutput) {
   TempFolder folder;
-  struct Case { QString body; int exitCode; QString errorOutput; };
+  struct Case {
+    QString body;
+    int exitCode;
+    QString errorOutput;
+  };
   const Case cases[] = {
       {"exit 0", 0, ""},
       {"exit 3", 3, ""},
@@ -55,7 +59,10 @@ TEST(ShellAndWaitTest, AStartFailureReturnsItsCodeAndLeavesTheBarAlone) {
   const QString notExecutable = folder.write("plain", "#!/bin/sh\nexit 0\n");
   const QString notAProgram = folder.write("garbage", QByteArray(64, '\x01'));
   ::chmod(notAProgram.toUtf8().constData(), 0700);
-  struct Case { QString program; int expected; };
+  struct Case {
+    QString program;
+    int expected;
+  };
   const Case cases[] = {
       {folder.file("missing"), -2147221451},
       {"pictograve-no-such-program", -2147221451},
@@ -75,7 +82,12 @@ TEST(ShellAndWaitTest, AStartFailureReturnsItsCodeAndLeavesTheBarAlone) {
 TEST(ShellAndWaitTest, WaitingTextAfterFiftyPeriodsThenTheTextComesBack) {
   TempFolder folder;
   const QString program = WriteScript(folder, "fake", "exit 0");
-  struct Case { QString progressText; QString waitingAt50; QString waitingAt52; QString after; };
+  struct Case {
+    QString progressText;
+    QString waitingAt50;
+    QString waitingAt52;
+    QString after;
+  };
   const Case cases[] = {
       {"Processing: a.jpg", "Processing: a.jpg, Please wait.. 0", "Processing: a.jpg, Please wait.. 2",
        "Processing: a.jpg"},
@@ -98,17 +110,22 @@ TEST(ShellAndWaitTest, TheBarIsNudgedEveryHundredAndFiftyPeriodsUpToItsCap) {
   const QString program = WriteScript(folder, "fake", "exit 0");
   // step = round(100 / count / 10), cap = round(100 / count + value - step),
   // both rounding halves to even.
-  struct Case { int count; int value; int periods; int expected; };
+  struct Case {
+    int count;
+    int value;
+    int periods;
+    int expected;
+  };
   const Case cases[] = {
-      {4, 25, 199, 25},                // no nudge yet
-      {4, 25, 200, 27},                // step 2.5 -> 2
+      {4, 25, 199, 25},  // no nudge yet
+      {4, 25, 200, 27},  // step 2.5 -> 2
       {4, 25, 350, 29},
-      {4, 25, 50 + 150 * 20, 48},      // cap: value + 25 - 2
-      {4, 100, 50 + 150 * 20, 100},    // the last file's cap lies past the bar's end
-      {8, 12, 50 + 150 * 30, 24},      // cap 23.5 -> 24
-      {8, 13, 50 + 150 * 30, 24},      // cap 24.5 -> 24
-      {16, 50, 200, 51},               // step 0.625 -> 1
-      {20, 5, 50 + 150 * 3, 5},        // step 0.5 -> 0: the bar stays
+      {4, 25, 50 + 150 * 20, 48},    // cap: value + 25 - 2
+      {4, 100, 50 + 150 * 20, 100},  // the last file's cap lies past the bar's end
+      {8, 12, 50 + 150 * 30, 24},    // cap 23.5 -> 24
+      {8, 13, 50 + 150 * 30, 24},    // cap 24.5 -> 24
+      {16, 50, 200, 51},             // step 0.625 -> 1
+      {20, 5, 50 + 150 * 3, 5},      // step 0.5 -> 0: the bar stays
   };
   for (const auto& c : cases) {
     RememberedProgress bar = BarShowing("Processing: a.jpg", c.value);
@@ -125,7 +142,10 @@ TEST(ShellAndWaitTest, WithoutABarItOnlyWaits) {
 }
 
 TEST(ShellAndWaitTest, WindowStyleOutsideItsRangeBecomesSix) {
-  struct Case { std::optional<int> given; int used; };
+  struct Case {
+    std::optional<int> given;
+    int used;
+  };
   const Case cases[] = {{std::nullopt, 6}, {-1, 6}, {7, 6}, {0, 0}, {3, 3}, {6, 6}};
   for (const auto& c : cases) EXPECT_EQ(ClampWindowStyle(c.given), c.used) << c.given.value_or(-99);
 }
@@ -136,8 +156,9 @@ TEST(ShellAndWaitTest, EndingTheProgramStopsTheRunningConverterAndLetsItTidyUp) 
   // Like our converter, the fake removes its unfinished file when asked to stop.
   const QString unfinished = folder.write("unfinished");
   const QString program = WriteScript(folder, "fake",
-                                      "trap 'rm -f \"" + unfinished + "\"; kill $!; exit 143' TERM\n"
-                                      "echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; sleep 60 & wait");
+                                      "trap 'rm -f \"" + unfinished +
+                                          "\"; kill $!; exit 143' TERM\n"
+                                          "echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; sleep 60 & wait");
   ReplaceWindowMessagePump([&] {
     if (QFile::exists(pidFile)) MarkProgramEnding();
     QThread::msleep(1);

@@ -47,10 +47,13 @@ TEST(ErrorTrap, TheProgramEndingIsNotTrapped) {
 }
 
 TEST(RunTimeError, ClassicNumbersCarryTheirClassicTexts) {
-  const std::pair<int, const char*> table[] = {
-      {5, "Invalid procedure call or argument"}, {6, "Overflow"}, {13, "Type mismatch"},
-      {53, "File not found"}, {70, "Permission denied"}, {75, "Path/File access error"},
-      {76, "Path not found"}};
+  const std::pair<int, const char*> table[] = {{5, "Invalid procedure call or argument"},
+                                               {6, "Overflow"},
+                                               {13, "Type mismatch"},
+                                               {53, "File not found"},
+                                               {70, "Permission denied"},
+                                               {75, "Path/File access error"},
+                                               {76, "Path not found"}};
   for (const auto& [number, text] : table) {
     EXPECT_EQ(RunTimeError(number).description(), QString::fromLatin1(text)) << number;
   }
@@ -58,7 +61,10 @@ TEST(RunTimeError, ClassicNumbersCarryTheirClassicTexts) {
 
 TEST(WindowMessages, EndingTheProgramStopsLongWorkAtItsNextPause) {
   int pumped = 0;
-  const auto previous = ReplaceWindowMessagePump([&] { ++pumped; MarkProgramEnding(); });
+  const auto previous = ReplaceWindowMessagePump([&] {
+    ++pumped;
+    MarkProgramEnding();
+  });
   EXPECT_THROW(LetWindowMessagesRun(), ProgramEnding);
   EXPECT_THROW(LetWindowMessagesRun(), ProgramEnding);
   EXPECT_EQ(pumped, 1);

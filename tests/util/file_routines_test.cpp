@@ -27,7 +27,10 @@ TEST(FileTests, ExistenceOfFilesFoldersAndOddNames) {
   const QString latin1 = temp.writeNamed("caf\xe9.jpg");
   const QString inLatin1Folder = temp.writeNamed("\xe9t\xe9/a.jpg");
   const QString wide = temp.write(QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f \xc3\xa9.jpg"));
-  struct Case { QString path; bool exists, isFile, isFolder; };
+  struct Case {
+    QString path;
+    bool exists, isFile, isFolder;
+  };
   const Case cases[] = {
       {file, true, true, false},
       {folder, true, false, true},
@@ -36,7 +39,7 @@ TEST(FileTests, ExistenceOfFilesFoldersAndOddNames) {
       {latin1, true, true, false},
       {inLatin1Folder, true, true, false},
       {GetParentFolder(inLatin1Folder), true, false, true},
-      {temp.file("we?rd.jpg"), false, false, false},  // no wildcard matching either
+      {temp.file("we?rd.jpg"), false, false, false},    // no wildcard matching either
       {temp.file("caf\xe9.jpg"), false, false, false},  // the UTF-8 spelling is another name
       {wide, true, true, false},
       {temp.file("missing.jpg"), false, false, false},
@@ -87,15 +90,17 @@ TEST(CopyFileChecked, DoesNothingAndReportsNothingWhenAGuardFails) {
   TempFolder temp;
   const QString source = temp.write("in/a.jpg", "new");
   const QString out = temp.makeFolder("out");
-  struct Case { QString from, to; };
+  struct Case {
+    QString from, to;
+  };
   const Case cases[] = {
       {"  ", out + "/a.jpg"},
       {source, "   "},
-      {temp.file("in"), out + "/in"},               // a folder
+      {temp.file("in"), out + "/in"},                 // a folder
       {temp.file("in/missing.jpg"), out + "/m.jpg"},  // missing source
-      {source, temp.file("nowhere/a.jpg")},         // destination folder missing
-      {source, source},                             // the file itself
-      {source, temp.path() + "/out/../in/a.jpg"},   // the file itself, spelled otherwise
+      {source, temp.file("nowhere/a.jpg")},           // destination folder missing
+      {source, source},                               // the file itself
+      {source, temp.path() + "/out/../in/a.jpg"},     // the file itself, spelled otherwise
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(CopyFileChecked(c.from, c.to)) << c.from.toStdString() << " -> " << c.to.toStdString();
@@ -167,7 +172,10 @@ TEST(WriteNewFile, CreationErrorsReachTheCaller) {
   TempFolder temp;
   const QString locked = temp.makeFolder("locked");
   ::chmod(locked.toUtf8().constData(), 0555);
-  struct Case { QString path; int number; };
+  struct Case {
+    QString path;
+    int number;
+  };
   const Case cases[] = {
       {temp.file("missing/x.bin"), error_number::kFileNotFound},
       {locked + "/x.bin", error_number::kPermissionDenied},

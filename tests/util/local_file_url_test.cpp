@@ -7,7 +7,10 @@ namespace pictograve {
 namespace {
 
 TEST(LocalFileUrlTest, AddressesGiveThePathsOwnBytes) {
-  struct Case { const char* address; QString path; };
+  struct Case {
+    const char* address;
+    QString path;
+  };
   const Case cases[] = {
       {"file:///tmp/caf%E9.jpg", PathFromBytes("/tmp/caf\xe9.jpg")},
       {"file:///tmp/caf%C3%A9.jpg", QString::fromUtf8("/tmp/caf\xc3\xa9.jpg")},

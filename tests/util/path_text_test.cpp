@@ -8,13 +8,13 @@ namespace pictograve {
 namespace {
 
 TEST(PathText, ParentFolderAndFileName) {
-  struct Case { const char* path; const char* parent; const char* name; };
+  struct Case {
+    const char* path;
+    const char* parent;
+    const char* name;
+  };
   const Case cases[] = {
-      {"/a/b.jpg", "/a/", "b.jpg"},
-      {"b.jpg", "", "b.jpg"},
-      {"/a/b/", "/a/b/", ""},
-      {"/", "/", ""},
-      {"", "", ""},
+      {"/a/b.jpg", "/a/", "b.jpg"}, {"b.jpg", "", "b.jpg"}, {"/a/b/", "/a/b/", ""}, {"/", "/", ""}, {"", "", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GetParentFolder(c.path), c.parent) << c.path;

@@ -2,9 +2,9 @@
 
 #include <QDir>
 
-#include "util/settings_store.h"
 #include "support/file_fixtures.h"
 #include "util/runtime_error.h"
+#include "util/settings_store.h"
 
 namespace pictograve {
 namespace {
@@ -24,10 +24,16 @@ TEST(SettingsStore, ValuesRoundTripExactlyThroughTheDisk) {
   TempFolder temp;
   QString everyCode;
   for (int code = 1; code <= 255; ++code) everyCode += QChar(code);
-  const QStringList values = {
-      "40", "/home/u/Desktop/", "a, b, c", "@Variant(x)", "  spaced  ", "line\r\nbreak\ttab",
-      "\"quoted\"; semicolon = equals [x]", QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f/\xc3\xa9t\xc3\xa9"),
-      "true", everyCode};
+  const QStringList values = {"40",
+                              "/home/u/Desktop/",
+                              "a, b, c",
+                              "@Variant(x)",
+                              "  spaced  ",
+                              "line\r\nbreak\ttab",
+                              "\"quoted\"; semicolon = equals [x]",
+                              QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f/\xc3\xa9t\xc3\xa9"),
+                              "true",
+                              everyCode};
   int n = 0;
   for (const QString& value : values) {
     const QString key = QStringLiteral("Key%1").arg(n++);
