@@ -9,6 +9,9 @@ root=$(cd "$here/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+echo "== formatting"
+"$here/check-format.sh"
+
 echo "== release build"
 "$here/build.sh" "$root/build"
 ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
