@@ -2,6 +2,7 @@
 
 #include "conversion_error.h"
 #include "region_shrinker.h"
+#include "webp_picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,18 +169,6 @@ AnimationHeader composite(Bytes data, Size size, OnCanvas&& on_canvas)
     });
 }
 
-struct Picture {
-    WebPPicture picture;
-    Picture()
-    {
-        if (!WebPPictureInit(&picture))
-            throw ConversionError("cannot start the WebP encoder");
-    }
-    ~Picture() { WebPPictureFree(&picture); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-};
-
 // Writes the animation as frames arrive: each becomes an ANMF chunk holding
 // the chunks the still encoder wrote for it.
 class AnimationWriter {
@@ -261,7 +250,7 @@ private:
     // The chunks the still encoder writes for one frame.
     void encode(const Rect& rect, const std::vector<std::uint8_t>& rgba)
     {
-        Picture picture;
+        WebpPicture picture;
         picture.picture.use_argb = lossless_ ? 1 : 0;
         picture.picture.width = rect.width;
         picture.picture.height = rect.height;

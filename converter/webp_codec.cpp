@@ -3,6 +3,7 @@
 #include "conversion_error.h"
 #include "resizer.h"
 #include "webp_animation.h"
+#include "webp_picture.h"
 
 #include <algorithm>
 #include <memory>
@@ -35,18 +36,6 @@ struct OwnedWebPData {
     ~OwnedWebPData() { WebPDataClear(&data); }
     OwnedWebPData(const OwnedWebPData&) = delete;
     OwnedWebPData& operator=(const OwnedWebPData&) = delete;
-};
-
-struct Picture {
-    WebPPicture picture;
-    Picture()
-    {
-        if (!WebPPictureInit(&picture))
-            throw ConversionError("cannot start the WebP encoder");
-    }
-    ~Picture() { WebPPictureFree(&picture); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
 };
 
 // Colour profile, Exif (with its orientation) and XMP travel unchanged.
@@ -99,7 +88,7 @@ std::vector<std::uint8_t> with_metadata(const WebPData& image, const Metadata& m
     return {out.data.bytes, out.data.bytes + out.data.size};
 }
 
-void import_pixels(Picture& picture, const std::vector<std::uint8_t>& pixels, Size size, int channels)
+void import_pixels(WebpPicture& picture, const std::vector<std::uint8_t>& pixels, Size size, int channels)
 {
     picture.picture.width = size.width;
     picture.picture.height = size.height;
@@ -163,7 +152,7 @@ ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Siz
                       channels == 4 ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
     owned.reset();  // the encoder needs the room
     WebPConfig config = encoder_config(lossless_source);
-    Picture picture;
+    WebpPicture picture;
     picture.picture.use_argb = lossless_source ? 1 : 0;
     import_pixels(picture, pixels, target, channels);
     WebPMemoryWriter writer;
