@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -147,6 +149,33 @@ ByteVector image_stream(const RgbaPicture& picture)
     return stream;
 }
 
+// The distinct colours of `frames`, as a palette.
+std::vector<std::array<std::uint8_t, 4>> palette_of(const std::vector<FrameSpec>& frames)
+{
+    std::vector<std::array<std::uint8_t, 4>> palette;
+    for (const FrameSpec& f : frames)
+        for (const auto& colour : {f.upper, f.lower})
+            if (std::find(palette.begin(), palette.end(), colour) == palette.end())
+                palette.push_back(colour);
+    return palette;
+}
+
+// The zlib stream of a picture as 8-bit indices into `palette`.
+ByteVector indexed_stream(const RgbaPicture& picture, const std::vector<std::array<std::uint8_t, 4>>& palette)
+{
+    ByteVector rows;
+    for (int y = 0; y < picture.height; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < picture.width; ++x) {
+            std::array<std::uint8_t, 4> colour;
+            std::copy_n(&picture.rgba[(y * picture.width + x) * 4], 4, colour.begin());
+            rows.push_back(
+                static_cast<std::uint8_t>(std::find(palette.begin(), palette.end(), colour) - palette.begin()));
+        }
+    }
+    return zlib_compress(rows);
+}
+
 ByteVector frame_control(const FrameSpec& f)
 {
     ByteVector data;
@@ -173,20 +202,33 @@ void renumber(std::vector<Chunk>& chunks)
     }
 }
 
-ByteVector header_of(int width, int height)
+ByteVector header_of(int width, int height, std::uint8_t colour_type = 6)
 {
     ByteVector data;
     put32(data, static_cast<std::uint32_t>(width));
     put32(data, static_cast<std::uint32_t>(height));
-    data.insert(data.end(), {8, 6, 0, 0, 0});
+    data.insert(data.end(), {8, colour_type, 0, 0, 0});
     return data;
 }
 
 // An animation of `frames`, each frame's data split over two chunks; with a
-// `default_image`, that picture is the file's IDAT and not part of the animation.
-std::vector<Chunk> animation_chunks(const std::vector<FrameSpec>& frames, const RgbaPicture* default_image = nullptr)
+// `default_image`, that picture is the file's IDAT and not part of the
+// animation. With `indexed`, every frame uses one palette of the frames' colours.
+std::vector<Chunk> animation_chunks(const std::vector<FrameSpec>& frames, const RgbaPicture* default_image = nullptr,
+                                    bool indexed = false)
 {
-    std::vector<Chunk> chunks = {{"IHDR", header_of(kWidth, kHeight)}};
+    const auto palette = palette_of(frames);
+    std::vector<Chunk> chunks = {{"IHDR", header_of(kWidth, kHeight, indexed ? 3 : 6)}};
+    if (indexed) {
+        ByteVector colours;
+        ByteVector alphas;
+        for (const auto& c : palette) {
+            colours.insert(colours.end(), c.begin(), c.begin() + 3);
+            alphas.push_back(c[3]);
+        }
+        chunks.push_back({"PLTE", colours});
+        chunks.push_back({"tRNS", alphas});
+    }
     ByteVector control;
     put32(control, static_cast<std::uint32_t>(frames.size()));
     put32(control, kPlays);
@@ -195,7 +237,8 @@ std::vector<Chunk> animation_chunks(const std::vector<FrameSpec>& frames, const 
         chunks.push_back({"IDAT", image_stream(*default_image)});
     for (std::size_t i = 0; i < frames.size(); ++i) {
         chunks.push_back({"fcTL", frame_control(frames[i])});
-        const ByteVector stream = image_stream(frame_pixels(frames[i]));
+        const RgbaPicture pixels = frame_pixels(frames[i]);
+        const ByteVector stream = indexed ? indexed_stream(pixels, palette) : image_stream(pixels);
         const std::size_t half = stream.size() / 2;
         for (ByteVector piece :
              {ByteVector(stream.begin(), stream.begin() + half), ByteVector(stream.begin() + half, stream.end())}) {
@@ -297,6 +340,7 @@ struct AnimationCase {
     bool with_default_image;
     int percent;
     std::vector<FrameSpec> frames = kFrames;
+    bool indexed = false;
 };
 
 // A first frame disposed to what was before it leaves the empty canvas.
@@ -316,7 +360,7 @@ TEST_P(ApngShrinking, KeepsEveryFrameAsAViewerShowsIt)
     const RgbaPicture still = quadrants(kWidth, kHeight, true);
     TemporaryFolder folder;
     const std::string path = folder.file("moving.png");
-    write_bytes(path, file_of(animation_chunks(frames, c.with_default_image ? &still : nullptr)));
+    write_bytes(path, file_of(animation_chunks(frames, c.with_default_image ? &still : nullptr, c.indexed)));
     const ProcessResult result = convert(path, c.percent);
     ASSERT_EQ(result.exit_code, 0) << result.standard_error;
 
@@ -348,7 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
     Apng, ApngShrinking,
     ::testing::Values(AnimationCase{"first_frame_is_the_image", false, 50},
                       AnimationCase{"image_shown_without_animation", true, 50}, AnimationCase{"odd_scale", false, 75},
-                      AnimationCase{"first_frame_disposed_to_previous", false, 50, first_frame_disposed_to_previous()}),
+                      AnimationCase{"first_frame_disposed_to_previous", false, 50, first_frame_disposed_to_previous()},
+                      AnimationCase{"palette_frames", false, 50, kFrames, true}),
     [](const ::testing::TestParamInfo<AnimationCase>& info) { return info.param.name; });
 
 TEST(Apng, FullSizeChecksEveryFrameAndLeavesTheFile)
