@@ -25,5 +25,6 @@ for picture in "$DIR"/pictures/*; do
   set -e
   read -r wall user system peak_kb < <(tail -1 "$DIR/time")
   printf '%-36s %5s %8s %8.2f %9.1f %10s  %s\n' "$(basename "$picture")" "$status" "$wall" \
-    "$(echo "$user + $system" | bc)" "$(echo "$peak_kb / 1024" | bc -l)" "$(stat -c %s "$copy")" "$(head -c 120 "$DIR/line")"
+    "$(awk "BEGIN { print $user + $system }")" "$(awk "BEGIN { print $peak_kb / 1024 }")" \
+    "$(stat -c %s "$copy")" "$(head -c 120 "$DIR/line")"
 done
