@@ -562,6 +562,57 @@ void check_header_size(Bytes data, const Limits& limits)
 
 }  // namespace
 
+std::vector<std::uint8_t> decode_png_rgba(Bytes data, const Limits& limits)
+{
+    PngReadState state;
+    MemoryReader reader{data};
+    png_structp png = state.png;
+    png_infop info = state.info;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    std::size_t row_bytes = 0;
+    guarded(png, state.failure, [&] {
+        png_set_read_fn(png, &reader, MemoryReader::read);
+        png_set_benign_errors(png, 1);
+        png_set_user_limits(png, side_limit(limits), side_limit(limits));
+        skip_chunks_not_carried(png);
+        png_read_info(png, info);
+        width = png_get_image_width(png, info);
+        height = png_get_image_height(png, info);
+        const int colour_type = png_get_color_type(png, info);
+        png_set_expand(png);  // palette to RGB, grey to 8 bits, a transparent colour to alpha
+        png_set_scale_16(png);
+        if ((colour_type & PNG_COLOR_MASK_COLOR) == 0)
+            png_set_gray_to_rgb(png);
+        if ((colour_type & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        row_bytes = png_get_rowbytes(png, info);
+    });
+    check_frame_size(width, height, limits);
+    if (row_bytes != std::size_t{width} * 4)
+        throw ConversionError("damaged PNG data (unexpected row layout)");
+    std::vector<std::uint8_t> rgba(row_bytes * height);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = rgba.data() + row_bytes * y;
+    guarded(png, state.failure, [&] {
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+    });
+    return rgba;
+}
+
+std::vector<std::uint8_t> encode_png_rgba(const std::uint8_t* rgba, int width, int height, const Limits& limits)
+{
+    EncodableRows rows = plain_rows(width, height, 4, 1, PNG_COLOR_TYPE_RGB_ALPHA);
+    rows.data = rgba;
+    PngTraits traits;
+    traits.transparent = true;
+    return compress_best(rows, traits, limits);
+}
+
 ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits)
 {
     check_header_size(data, limits);

@@ -1,5 +1,7 @@
 #include "shrink.h"
 
+#include "apng_codec.h"
+#include "apng_structure.h"
 #include "bmp_codec.h"
 #include "conversion_error.h"
 #include "gif_codec.h"
@@ -17,7 +19,8 @@ ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& li
         throw ConversionError("empty file");
     switch (detect_format(data)) {
     case PictureFormat::Jpeg: return shrink_jpeg(data, percents, limits);
-    case PictureFormat::Png: return shrink_png(data, percents, limits);
+    case PictureFormat::Png:
+        return is_animated_png(data) ? shrink_apng(data, percents, limits) : shrink_png(data, percents, limits);
     case PictureFormat::Gif: return shrink_gif(data, percents, limits);
     case PictureFormat::Bmp: return shrink_bmp(data, percents, limits);
     case PictureFormat::WebP: return shrink_webp(data, percents, limits);

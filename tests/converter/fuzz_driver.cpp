@@ -2,12 +2,16 @@
 // sanitizer build exercises damaged input without a fuzzing engine. The
 // series depends only on the seed, so a failure repeats exactly.
 #include "picture_fixtures.h"
+#include "png_fixtures.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -26,6 +30,79 @@ struct Random {
     }
     std::size_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(next() % n); }
 };
+
+void put_be32(ByteVector& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// Three frames over a 24x16 canvas: the first whole, in IDAT; the others at
+// offsets, blended over it and disposed of in the two other ways.
+ByteVector animated_png()
+{
+    using namespace pictograve::convert::testing;
+    ByteVector header;
+    put_be32(header, 24);
+    put_be32(header, 16);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    ByteVector control;
+    put_be32(control, 3);
+    put_be32(control, 0);
+    struct Frame {
+        std::uint32_t width, height, left, top;
+        std::uint8_t dispose, blend;
+    };
+    const Frame frames[] = {{24, 16, 0, 0, 0, 0}, {12, 8, 6, 4, 1, 1}, {8, 8, 16, 8, 2, 1}};
+    ByteVector png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto add = [&png](const std::string& type, const ByteVector& data) {
+        const ByteVector chunk = png_chunk(type, data);
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    };
+    add("IHDR", header);
+    add("acTL", control);
+    std::uint32_t sequence = 0;
+    for (const Frame& f : frames) {
+        ByteVector frame_control;
+        for (std::uint32_t v : {sequence++, f.width, f.height, f.left, f.top})
+            put_be32(frame_control, v);
+        frame_control.insert(frame_control.end(), {0, 5, 0, 100, f.dispose, f.blend});
+        add("fcTL", frame_control);
+        const RgbaPicture picture = quadrants(static_cast<int>(f.width), static_cast<int>(f.height), true);
+        const ByteVector stream = chunk_data(make_png(picture, {.kind = PngKind::Rgba8}), "IDAT");
+        if (f.left == 0 && f.top == 0) {
+            add("IDAT", stream);
+        } else {
+            ByteVector data;
+            put_be32(data, sequence++);
+            data.insert(data.end(), stream.begin(), stream.end());
+            add("fdAT", data);
+        }
+    }
+    add("IEND", {});
+    return png;
+}
+
+// Mutated PNG chunks are given right checksums again, so the mutations
+// reach past the checksum test into the chunks' meaning.
+void restore_png_checksums(ByteVector& bytes)
+{
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin()))
+        return;
+    for (std::size_t at = 8; bytes.size() - at >= 12;) {
+        const std::size_t length =
+            std::size_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+        if (length > bytes.size() - at - 12)
+            return;
+        const ByteVector typed(bytes.begin() + at + 4, bytes.begin() + at + 8 + length);
+        const std::uint32_t crc =
+            static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<unsigned>(typed.size())));
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        at += length + 12;
+    }
+}
 
 std::vector<ByteVector> seeds()
 {
@@ -51,7 +128,8 @@ std::vector<ByteVector> seeds()
             {make_icon_bitmap(alpha, 32), make_png(alpha, {.kind = PngKind::Rgba8}), make_icon_bitmap(opaque, 24)}),
         make_webp({opaque}),
         make_webp({alpha}, lossless),
-        make_webp({alpha, opaque}, animated)};
+        make_webp({alpha, opaque}, animated),
+        animated_png()};
 }
 
 ByteVector mutate(const ByteVector& seed, Random& random)
@@ -95,7 +173,9 @@ int main(int argc, char** argv)
     for (const ByteVector& seed : originals)
         LLVMFuzzerTestOneInput(seed.data(), seed.size());
     for (long i = 0; i < iterations; ++i) {
-        const ByteVector input = mutate(originals[static_cast<std::size_t>(i) % originals.size()], random);
+        ByteVector input = mutate(originals[static_cast<std::size_t>(i) % originals.size()], random);
+        if (i % 2 == 0)
+            restore_png_checksums(input);
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
     std::printf("%ld mutated pictures decoded without a fault\n", iterations);

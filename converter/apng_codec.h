@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shrink.h"
+
+namespace pictograve::convert {
+
+// Shrinks an animated PNG (see is_animated_png) frame by frame: each frame is
+// drawn on the canvas as a viewer draws it, and the whole canvas is shrunk
+// and written as a full frame, with the source's delay and loop count.
+ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limits);
+
+}  // namespace pictograve::convert
