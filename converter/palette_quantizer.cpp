@@ -36,20 +36,26 @@ constexpr int kQuantizerSpeed = 10;
     throw ConversionError("cannot reduce the picture to a palette");
 }
 
-}  // namespace
-
-PalettePictures quantize_rgba(const std::vector<const std::uint8_t*>& pictures, int width, int height, int max_colors)
+// Sets the quantizer up for up to max_colors and opens its histogram. Thumbnail
+// palettes are too small to gain from threads; spinning worker threads cost
+// more than they save.
+void start_histogram(QuantizerObjects& q, int max_colors)
 {
-    // Thumbnail palettes are too small to gain from threads; spinning worker
-    // threads cost more than they save.
     omp_set_num_threads(1);
-    QuantizerObjects q;
     if (q.attributes == nullptr || liq_set_max_colors(q.attributes, max_colors) != LIQ_OK ||
         liq_set_speed(q.attributes, kQuantizerSpeed) != LIQ_OK)
         fail();
     q.histogram = liq_histogram_create(q.attributes);
     if (q.histogram == nullptr)
         fail();
+}
+
+}  // namespace
+
+PalettePictures quantize_rgba(const std::vector<const std::uint8_t*>& pictures, int width, int height, int max_colors)
+{
+    QuantizerObjects q;
+    start_histogram(q, max_colors);
     for (const std::uint8_t* rgba : pictures) {
         liq_image* image = liq_image_create_rgba(q.attributes, const_cast<std::uint8_t*>(rgba), width, height, 0);
         if (image == nullptr)
@@ -83,14 +89,7 @@ struct SharedPalette::Quantizer {
 
 SharedPalette::SharedPalette(int max_colors) : quantizer_(std::make_unique<Quantizer>())
 {
-    omp_set_num_threads(1);
-    QuantizerObjects& q = quantizer_->objects;
-    if (q.attributes == nullptr || liq_set_max_colors(q.attributes, max_colors) != LIQ_OK ||
-        liq_set_speed(q.attributes, kQuantizerSpeed) != LIQ_OK)
-        fail();
-    q.histogram = liq_histogram_create(q.attributes);
-    if (q.histogram == nullptr)
-        fail();
+    start_histogram(quantizer_->objects, max_colors);
 }
 
 SharedPalette::~SharedPalette() = default;

@@ -156,6 +156,17 @@ struct PngReadState {
     ~PngReadState() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
+// Reads up to the pixels with the settings every reader here uses. Called
+// inside a guard: libpng may jump out of it.
+void read_header(png_structp png, png_infop info, MemoryReader& reader, const Limits& limits)
+{
+    png_set_read_fn(png, &reader, MemoryReader::read);
+    png_set_benign_errors(png, 1);
+    png_set_user_limits(png, side_limit(limits), side_limit(limits));
+    skip_chunks_not_carried(png);
+    png_read_info(png, info);
+}
+
 struct PngWriteState {
     PngFailure failure;
     png_structp png = nullptr;
@@ -572,11 +583,7 @@ std::vector<std::uint8_t> decode_png_rgba(Bytes data, const Limits& limits)
     png_uint_32 height = 0;
     std::size_t row_bytes = 0;
     guarded(png, state.failure, [&] {
-        png_set_read_fn(png, &reader, MemoryReader::read);
-        png_set_benign_errors(png, 1);
-        png_set_user_limits(png, side_limit(limits), side_limit(limits));
-        skip_chunks_not_carried(png);
-        png_read_info(png, info);
+        read_header(png, info, reader, limits);
         width = png_get_image_width(png, info);
         height = png_get_image_height(png, info);
         const int colour_type = png_get_color_type(png, info);
@@ -626,11 +633,7 @@ ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits
     int colour_type = 0;
     int interlace = 0;
     guarded(png, state.failure, [&] {
-        png_set_read_fn(png, &reader, MemoryReader::read);
-        png_set_benign_errors(png, 1);
-        png_set_user_limits(png, side_limit(limits), side_limit(limits));
-        skip_chunks_not_carried(png);
-        png_read_info(png, info);
+        read_header(png, info, reader, limits);
         png_get_IHDR(png, info, &width, &height, &depth, &colour_type, &interlace, nullptr, nullptr);
     });
     check_frame_size(width, height, limits);
