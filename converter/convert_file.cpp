@@ -13,7 +13,7 @@ void convert_file(const std::string& path, ScalePercents percents, const Limits&
     const InputFile input(entry.folder(), entry.name(), limits);
     // The file's bytes are held throughout, so they count against the ceiling.
     Limits rest = limits;
-    rest.max_memory_bytes -= input.bytes().size();
+    rest.memory_held += input.bytes().size();
     const ShrinkResult result = shrink_picture(input.bytes(), percents, rest);
     if (result.unchanged)
         return;

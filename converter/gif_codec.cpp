@@ -28,7 +28,7 @@ namespace {
 // enough to keep from the first: a sixteenth of the memory ceiling.
 std::uint64_t kept_frames_budget(const Limits& limits)
 {
-    return limits.max_memory_bytes / 16;
+    return memory_left(limits) / 16;
 }
 
 struct OutputFrame {

@@ -149,7 +149,7 @@ ShrinkResult shrink_ico(Bytes data, ScalePercents percents, const Limits& limits
     check_memory_need(2 * output_bytes, limits);
     // Each picture is decoded within what the outputs leave of the ceiling.
     Limits picture_limits = limits;
-    picture_limits.max_memory_bytes -= 2 * output_bytes;
+    picture_limits.memory_held += 2 * output_bytes;
 
     bool all_unchanged = true;
     std::vector<std::vector<std::uint8_t>> pictures;

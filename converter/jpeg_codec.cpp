@@ -304,7 +304,7 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
         target == source ? 0 : std::uint64_t(target.width) * std::uint64_t(target.height) * info.num_components;
     check_memory_need(whole_picture_coefficient_bytes(info) + target_bytes, limits);
     // Whatever else the library would allocate stays under the ceiling too.
-    info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(limits.max_memory_bytes, LONG_MAX));
+    info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(memory_left(limits), LONG_MAX));
     if (target == source) {
         verify_decodes(info, errors);
         return {.unchanged = true, .bytes = {}};

@@ -32,12 +32,18 @@ void check_frame_size(std::uint64_t width, std::uint64_t height, const Limits& l
 
 void check_memory_need(std::uint64_t bytes, const Limits& limits)
 {
-    if (bytes <= limits.max_memory_bytes)
+    if (bytes <= memory_left(limits))
         return;
+    bytes += limits.memory_held;
     constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
     throw ConversionError("picture too large: converting it needs " +
                           std::to_string((bytes + mebibyte - 1) / mebibyte) + " MB, more than the " +
                           std::to_string(limits.max_memory_bytes / mebibyte) + " MB this converter allows");
+}
+
+std::uint64_t memory_left(const Limits& limits)
+{
+    return limits.max_memory_bytes > limits.memory_held ? limits.max_memory_bytes - limits.memory_held : 0;
 }
 
 void check_frame_count(std::uint64_t frames, const Limits& limits)

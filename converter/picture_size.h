@@ -38,6 +38,9 @@ struct Limits {
     std::uint64_t max_pixels = kDefaultMaxPixels;
     std::uint64_t max_total_pixels = kDefaultMaxTotalPixels;
     std::uint64_t max_memory_bytes = kDefaultMaxMemoryBytes;
+    // What the conversion already holds (the file's bytes, finished
+    // pictures): it counts against the ceiling with every further need.
+    std::uint64_t memory_held = 0;
     std::uint64_t max_side = kDefaultMaxSide;
     std::uint64_t max_frames = kDefaultMaxFrames;
 };
@@ -50,8 +53,12 @@ Size scaled_size(Size source, ScalePercents percents);
 void check_frame_size(std::uint64_t width, std::uint64_t height, const Limits& limits);
 
 // Throws ConversionError ("... needs N MB, more than the M MB this converter
-// allows") when a step would need more than the memory ceiling.
+// allows") when a step would need more than the memory ceiling, counting what
+// is held already.
 void check_memory_need(std::uint64_t bytes, const Limits& limits);
+
+// What the ceiling leaves beside what is held.
+std::uint64_t memory_left(const Limits& limits);
 
 // Throws ConversionError when an animation has more frames than allowed.
 void check_frame_count(std::uint64_t frames, const Limits& limits);

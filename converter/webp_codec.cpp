@@ -121,7 +121,7 @@ ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Siz
     // it (by averaging) to twice the thumbnail on the way, and only that is
     // resampled.
     Size decoded_size = source;
-    if (memory_need(source) > limits.max_memory_bytes)
+    if (memory_need(source) > memory_left(limits))
         decoded_size = {std::min(source.width, target.width * 2), std::min(source.height, target.height * 2)};
     check_memory_need(memory_need(decoded_size), limits);
 

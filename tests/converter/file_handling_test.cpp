@@ -308,5 +308,20 @@ TEST(FileHandling, FileLargerThanTheMemoryCeilingIsRefusedBeforeReading)
     }
 }
 
+TEST(FileHandling, WhatIsHeldCountsWithANeedAndTheWholeCeilingIsNamed)
+{
+    Limits limits;
+    limits.max_memory_bytes = 4 << 20;
+    limits.memory_held = 3 << 20;
+    EXPECT_NO_THROW(check_memory_need(1 << 20, limits));
+    try {
+        check_memory_need(2 << 20, limits);
+        ADD_FAILURE() << "a need over what the ceiling leaves passed";
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(),
+                     "picture too large: converting it needs 5 MB, more than the 4 MB this converter allows");
+    }
+}
+
 }  // namespace
 }  // namespace pictograve::convert::testing
