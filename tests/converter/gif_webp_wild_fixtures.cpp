@@ -1,5 +1,7 @@
 #include "gif_webp_wild_fixtures.h"
 
+#include "gif_memory_io.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -12,26 +14,6 @@
 namespace pictograve::convert::testing {
 
 namespace {
-
-int append(GifFileType* gif, const GifByteType* data, int length)
-{
-    auto* out = static_cast<ByteVector*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
-struct Source {
-    const ByteVector* bytes;
-    std::size_t at = 0;
-    static int read(GifFileType* gif, GifByteType* out, int length)
-    {
-        auto* self = static_cast<Source*>(gif->UserData);
-        const std::size_t n = std::min<std::size_t>(length, self->bytes->size() - self->at);
-        std::memcpy(out, self->bytes->data() + self->at, n);
-        self->at += n;
-        return static_cast<int>(n);
-    }
-};
 
 void check(int status, const char* what)
 {
@@ -105,7 +87,7 @@ ByteVector craft_gif(int screen_width, int screen_height, const std::vector<Craf
 {
     ByteVector out;
     int error = 0;
-    GifFileType* gif = EGifOpen(&out, append, &error);
+    GifFileType* gif = EGifOpen(&out, gif_append, &error);
     if (gif == nullptr)
         throw std::runtime_error("crafting a GIF: cannot open");
     EGifSetGifVersion(gif, true);
@@ -163,10 +145,10 @@ ByteVector gif_with_frame_header(int frame_width, int frame_height)
 
 namespace {
 
-GifFileType* slurp(Source& source)
+GifFileType* slurp(GifSource& source)
 {
     int error = 0;
-    GifFileType* gif = DGifOpen(&source, Source::read, &error);
+    GifFileType* gif = DGifOpen(&source, GifSource::read, &error);
     if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
         if (gif != nullptr)
             DGifCloseFile(gif, &error);
@@ -179,7 +161,7 @@ GifFileType* slurp(Source& source)
 
 GifLayout gif_layout(const ByteVector& bytes)
 {
-    Source source{&bytes};
+    GifSource source{&bytes};
     GifFileType* gif = slurp(source);
     GifLayout layout{gif->SWidth, gif->SHeight, {}};
     for (int i = 0; i < gif->ImageCount; ++i) {
@@ -193,7 +175,7 @@ GifLayout gif_layout(const ByteVector& bytes)
 
 ShownGif show_gif(const ByteVector& bytes)
 {
-    Source source{&bytes};
+    GifSource source{&bytes};
     GifFileType* gif = slurp(source);
     int error = 0;
     ShownGif shown{gif->SWidth, gif->SHeight, {}, {}};

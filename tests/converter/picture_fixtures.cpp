@@ -1,5 +1,7 @@
 #include "picture_fixtures.h"
 
+#include "gif_memory_io.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,26 +63,6 @@ struct PngSource {
             png_error(png, "read past end");
         std::memcpy(out, self->bytes->data() + self->at, length);
         self->at += length;
-    }
-};
-
-int gif_append(GifFileType* gif, const GifByteType* data, int length)
-{
-    auto* out = static_cast<ByteVector*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
-struct GifSource {
-    const ByteVector* bytes;
-    std::size_t at = 0;
-    static int read(GifFileType* gif, GifByteType* out, int length)
-    {
-        auto* self = static_cast<GifSource*>(gif->UserData);
-        const std::size_t n = std::min<std::size_t>(length, self->bytes->size() - self->at);
-        std::memcpy(out, self->bytes->data() + self->at, n);
-        self->at += n;
-        return static_cast<int>(n);
     }
 };
 
