@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace pictograve::convert::testing {
 namespace {
@@ -48,6 +49,11 @@ struct Case {
     const char* name;
     std::function<ByteVector()> make;
 };
+
+void PrintTo(const Case& picture, std::ostream* out)
+{
+    *out << picture.name;
+}
 
 class MemoryBackstop : public ::testing::TestWithParam<Case> {};
 
