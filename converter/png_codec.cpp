@@ -505,9 +505,29 @@ std::uint64_t memory_need(const PngLayout& layout, const PngTraits& traits, Resa
     return need;
 }
 
+// At 100% the picture is only decoded, to check it: one row at a time, each
+// pass of an interlaced one over the same row (its pixels are not wanted).
+ShrinkResult check_decodes(PngReadState& state, const PngLayout& layout, const Limits& limits)
+{
+    check_memory_need(3 * (std::uint64_t{layout.row_bytes} + 1), limits);
+    std::vector<png_byte> row(layout.row_bytes);
+    const int passes = layout.interlaced ? 7 : 1;
+    png_structp png = state.png;
+    png_infop info = state.info;
+    guarded(png, state.failure, [&] {
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < layout.source.height; ++y)
+                png_read_row(png, row.data(), nullptr);
+        png_read_end(png, info);
+    });
+    return {.unchanged = true, .bytes = {}};
+}
+
 template <typename Sample>
 ShrinkResult decode_and_shrink(PngReadState& state, const PngLayout& layout, PngTraits& traits, const Limits& limits)
 {
+    if (layout.target == layout.source)
+        return check_decodes(state, layout, limits);
     const bool has_alpha = (layout.colour_type & PNG_COLOR_MASK_ALPHA) != 0;
     const ResampleFilter filter = traits.transparent ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3;
     check_memory_need(memory_need<Sample>(layout, traits, filter), limits);
