@@ -201,7 +201,12 @@ ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& 
     update_container_directory(pictures->front().output, lengths);
     update_index(pictures->front().output, *pictures);
 
+    std::uint64_t total = 0;
+    for (const Picture& picture : *pictures)
+        total += picture.output.size();
+    check_memory_need(total, held);  // the file, beside the pictures it is made of
     ShrinkResult result;
+    result.bytes.reserve(total);
     for (const Picture& picture : *pictures)
         result.bytes.insert(result.bytes.end(), picture.output.begin(), picture.output.end());
     return result;
