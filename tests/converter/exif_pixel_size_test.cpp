@@ -3,10 +3,10 @@
 //
 // Exif's own record of the picture's size follows the thumbnail in every
 // carrier, and nothing else in the Exif block moves.
-#include "exif_pixel_size.h"
+#include "basics/exif_pixel_size.h"
 #include "multi_picture_fixtures.h"
 #include "png_fixtures.h"
-#include "shrink.h"
+#include "program/shrink.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // JPEG files of several pictures (stereo pairs, HDR photos with a gain map,
 // large previews): every picture shrunk, the index and the XMP directory
 // rewritten to match, checked with our own reader and with exiftool.
-#include "container_xmp.h"
-#include "conversion_error.h"
-#include "jpeg_segments.h"
-#include "mpf_index.h"
+#include "basics/conversion_error.h"
+#include "formats/container_xmp.h"
+#include "formats/jpeg_segments.h"
+#include "formats/mpf_index.h"
 #include "multi_picture_fixtures.h"
-#include "shrink.h"
+#include "program/shrink.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wmf_fixtures.h"
 
-#include "wmf_header.h"
+#include "formats/wmf_header.h"
 
 namespace pictograve::convert::testing {
 

@@ -4,13 +4,13 @@
 // Windows metafiles: a placeable one displays at the percents of its size
 // with its records untouched; without that header, or with it damaged, the
 // file is refused with one line and left as it is.
-#include "conversion_error.h"
+#include "basics/conversion_error.h"
 #include "converter_process.h"
+#include "formats/wmf_header.h"
 #include "picture_fixtures.h"
-#include "shrink.h"
+#include "program/shrink.h"
 #include "temporary_folder.h"
 #include "wmf_fixtures.h"
-#include "wmf_header.h"
 
 #include <gtest/gtest.h>
 

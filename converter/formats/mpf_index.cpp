@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Pictograve developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mpf_index.h"
+#include "formats/mpf_index.h"
 
-#include "tiff_metadata_block.h"
+#include "basics/tiff_metadata_block.h"
 
 namespace pictograve::convert {
 

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Pictograve developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exif_pixel_size.h"
+#include "basics/exif_pixel_size.h"
 
-#include "tiff_metadata_block.h"
+#include "basics/tiff_metadata_block.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Pictograve developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "multi_picture_jpeg.h"
+#include "formats/multi_picture_jpeg.h"
 
-#include "container_xmp.h"
-#include "conversion_error.h"
-#include "jpeg_codec.h"
-#include "jpeg_segments.h"
-#include "mpf_index.h"
+#include "basics/conversion_error.h"
+#include "formats/container_xmp.h"
+#include "formats/jpeg_codec.h"
+#include "formats/jpeg_segments.h"
+#include "formats/mpf_index.h"
 
 #include <algorithm>
 #include <string>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Pictograve developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "wmf_codec.h"
+#include "formats/wmf_codec.h"
 
-#include "conversion_error.h"
-#include "wmf_header.h"
+#include "basics/conversion_error.h"
+#include "formats/wmf_header.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Pictograve developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "container_xmp.h"
+#include "formats/container_xmp.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Pictograve developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tiff_metadata_block.h"
+#include "basics/tiff_metadata_block.h"
 
 namespace pictograve::convert {
 
