@@ -59,7 +59,8 @@ PlaceableHeader read_placeable_header(Bytes data)
     header.right = static_cast<std::int16_t>(read_le16(data, 10));
     header.bottom = static_cast<std::int16_t>(read_le16(data, 12));
     header.units_per_inch = read_le16(data, 14);
-    // Readers ignore the checksum and so do we: it is written again correctly.
+    // A wrong checksum alone is not refused: what it guards is checked here
+    // itself, and the checksum is written again correctly.
     if (header.units_per_inch == 0)
         throw ConversionError("damaged WMF header (no units per inch)");
     if (header.left == header.right || header.top == header.bottom)
