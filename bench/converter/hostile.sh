@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs the converter on hostile pictures (made by make_hostile.py: tiny files
 # whose headers or structure ask for gigabytes or minutes; by
 # make_hostile_memory.py and make_hostile_animations.c: pictures inside every
