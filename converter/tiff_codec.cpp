@@ -300,6 +300,11 @@ std::vector<PagePlan> plan_pages(TiffHandle& input, Bytes file, ScalePercents pe
         input.failure().message.clear();
         if (!TIFFReadDirectory(tiff)) {
             input.check();
+            // The chain goes on, but libtiff would not follow it: back to a
+            // page already read, or to something that is not a directory.
+            if (!TIFFLastDirectory(tiff))
+                throw ConversionError("damaged TIFF data (page " + std::to_string(plans.size() + 1) +
+                                      " loops back or lies outside the file)");
             break;
         }
     }

@@ -95,7 +95,11 @@ void read_coding(TIFF* tiff, TiffPageLayout& layout)
     layout.compression = defaulted16(tiff, TIFFTAG_COMPRESSION);
     if (!TIFFIsCODECConfigured(layout.compression))
         unsupported("compressed with scheme " + std::to_string(layout.compression));
-    layout.predictor = defaulted16(tiff, TIFFTAG_PREDICTOR);
+    // Only the schemes that take a predictor know the field.
+    const std::uint16_t c = layout.compression;
+    if (c == COMPRESSION_LZW || c == COMPRESSION_ADOBE_DEFLATE || c == COMPRESSION_DEFLATE || c == COMPRESSION_ZSTD ||
+        c == COMPRESSION_LZMA)
+        layout.predictor = defaulted16(tiff, TIFFTAG_PREDICTOR);
     if (layout.predictor == PREDICTOR_FLOATINGPOINT)
         unsupported("with the floating-point predictor");
     layout.planar = defaulted16(tiff, TIFFTAG_PLANARCONFIG);
@@ -117,7 +121,7 @@ void read_coding(TIFF* tiff, TiffPageLayout& layout)
 }
 
 // Strips or tiles: their shape, their number, and each one inside the file.
-void read_pieces(TIFF* tiff, TiffPageLayout& layout, std::uint64_t file_size)
+void read_pieces(TIFF* tiff, TiffPageLayout& layout, std::uint64_t file_size, const Limits& limits)
 {
     const std::uint64_t planes = layout.separate_planes() ? layout.samples : 1;
     const std::uint64_t samples_in_piece_row = layout.separate_planes() ? 1 : layout.samples;
@@ -128,6 +132,11 @@ void read_pieces(TIFF* tiff, TiffPageLayout& layout, std::uint64_t file_size)
         TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.tile_height);
         if (layout.tile_width == 0 || layout.tile_height == 0)
             damaged("tiles without a size");
+        // A tile is decoded whole: it is held to the limits of a picture.
+        if (layout.tile_width > limits.max_side || layout.tile_height > limits.max_side ||
+            std::uint64_t{layout.tile_width} * layout.tile_height > limits.max_pixels)
+            damaged("tiles of " + std::to_string(layout.tile_width) + "x" + std::to_string(layout.tile_height) +
+                    " pixels");
         if (std::uint64_t{layout.tile_width} * samples_in_piece_row * layout.bits % 8 != 0)
             unsupported("of tiles whose rows end inside a byte");
         expected = rounded_up_division(layout.width, layout.tile_width) *
@@ -178,7 +187,7 @@ TiffPageLayout read_page_layout(TIFF* tiff, std::uint64_t file_size, const Limit
     check_frame_size(layout.width, layout.height, limits);
     read_samples(tiff, layout);
     read_coding(tiff, layout);
-    read_pieces(tiff, layout, file_size);
+    read_pieces(tiff, layout, file_size, limits);
     return layout;
 }
 

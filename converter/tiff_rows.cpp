@@ -37,6 +37,13 @@ bool decodes_whole_pieces(std::uint16_t compression)
     return compression == COMPRESSION_WEBP || compression == COMPRESSION_LERC;
 }
 
+// libtiff's JBIG decoder gives whole strips only; pages of one bit a pixel
+// keep such strips small.
+bool reads_whole_strips(const TiffPageLayout& layout)
+{
+    return !layout.tiled && layout.compression == COMPRESSION_JBIG;
+}
+
 }  // namespace
 
 std::uint64_t TiffRowReader::memory_need(TIFF* tiff, const TiffPageLayout& layout)
@@ -48,6 +55,8 @@ std::uint64_t TiffRowReader::memory_need(TIFF* tiff, const TiffPageLayout& layou
         need = TIFFTileSize64(tiff) + planes * row * layout.tile_height;
         if (decodes_whole_pieces(layout.compression))
             need += TIFFTileSize64(tiff);
+    } else if (reads_whole_strips(layout)) {
+        need = planes * row * layout.rows_per_strip;
     } else {
         need = planes * row;
         if (decodes_whole_pieces(layout.compression))
@@ -61,7 +70,9 @@ TiffRowReader::TiffRowReader(TIFF* tiff, TiffFailure& failure, const TiffPageLay
     : tiff_(tiff), failure_(failure), layout_(layout), row_bytes_(plane_row_bytes(tiff, layout))
 {
     const int planes = plane_count(layout);
-    const std::size_t rows_held = layout.tiled ? layout.tile_height : 1;
+    const std::size_t rows_held = layout.tiled                 ? layout.tile_height
+                                  : reads_whole_strips(layout) ? layout.rows_per_strip
+                                                               : 1;
     buffers_.resize(static_cast<std::size_t>(planes));
     for (auto& buffer : buffers_)
         buffer.resize(row_bytes_ * rows_held);
@@ -73,6 +84,8 @@ TiffRowReader::TiffRowReader(TIFF* tiff, TiffFailure& failure, const TiffPageLay
         tile_.resize(static_cast<std::size_t>(tile_bytes));
         return;
     }
+    if (reads_whole_strips(layout))
+        return;
     for (int p = 1; p < planes; ++p) {
         auto handle = std::make_unique<TiffHandle>();
         handle->open_reader(file, max_allocation);
@@ -115,6 +128,18 @@ void TiffRowReader::next_row()
             read_tile_band();
         for (std::size_t p = 0; p < buffers_.size(); ++p)
             current_[p] = buffers_[p].data() + in_band * row_bytes_;
+    } else if (reads_whole_strips(layout_)) {
+        const std::uint32_t in_strip = row_ % layout_.rows_per_strip;
+        const std::uint32_t strips_per_plane = (layout_.height + layout_.rows_per_strip - 1) / layout_.rows_per_strip;
+        for (std::size_t p = 0; p < buffers_.size(); ++p) {
+            if (in_strip == 0) {
+                const auto strip = static_cast<std::uint32_t>(p * strips_per_plane + row_ / layout_.rows_per_strip);
+                if (TIFFReadEncodedStrip(tiff_, strip, buffers_[p].data(), static_cast<tmsize_t>(buffers_[p].size())) <
+                    0)
+                    throw_tiff_failure(failure_, "unreadable strip");
+            }
+            current_[p] = buffers_[p].data() + in_strip * row_bytes_;
+        }
     } else {
         for (std::size_t p = 0; p < buffers_.size(); ++p) {
             TIFF* tiff = p == 0 ? tiff_ : plane_handles_[p - 1]->get();
