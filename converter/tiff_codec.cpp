@@ -6,6 +6,7 @@
 #include "palette_quantizer.h"
 #include "resizer.h"
 #include "row_pipeline.h"
+#include "tiff_exif.h"
 #include "tiff_io.h"
 #include "tiff_page.h"
 #include "tiff_page_writer.h"
@@ -203,12 +204,11 @@ void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, Bytes 
     const int batch = rows_per_batch(row_samples * sizeof(Sample));
     const std::uint64_t target_pixels = std::uint64_t(plan.target.width) * std::uint64_t(plan.target.height);
 
-    std::uint64_t need = TiffRowReader::memory_need(in, layout) +
-                         2 * std::uint64_t{row_samples} * sizeof(Sample) * batch +
-                         Resizer<Sample>::memory_need(static_cast<int>(layout.width), static_cast<int>(layout.height),
-                                                      plan.target.width, plan.target.height, channels, filter, true) +
-                         TiffPageWriter<Sample>::memory_need(output) + raw_bytes(output.page) +
-                         std::uint64_t(plan.target.width) * channels * sizeof(Sample);
+    std::uint64_t need =
+        TiffRowReader::memory_need(in, layout) + 2 * std::uint64_t{row_samples} * sizeof(Sample) * batch +
+        Resizer<Sample>::memory_need(static_cast<int>(layout.width), static_cast<int>(layout.height), plan.target.width,
+                                     plan.target.height, channels, filter, true) +
+        TiffPageWriter<Sample>::memory_need(output) + std::uint64_t(plan.target.width) * channels * sizeof(Sample);
     if (to_palette)
         need += target_pixels * kQuantizerBytesPerPixel + std::min(target_pixels * 16, kQuantizerFloatCopyBytes);
     check_memory_need(need, limits);
@@ -311,6 +311,17 @@ std::vector<PagePlan> plan_pages(TiffHandle& input, Bytes file, ScalePercents pe
     return plans;
 }
 
+// Marks where the page's Exif and GPS directories will be pointed to once
+// the file is written, and notes them for copying.
+void hold_private_directories(TIFF* in, TIFF* out, std::size_t page, std::vector<PrivateDirectory>& directories)
+{
+    for (const std::uint16_t tag : {std::uint16_t{TIFFTAG_EXIFIFD}, std::uint16_t{TIFFTAG_GPSIFD}}) {
+        std::uint64_t offset = 0;
+        if (TIFFGetField(in, tag, &offset) && offset != 0 && TIFFSetField(out, tag, std::uint64_t{0}))
+            directories.push_back({tag, offset, page});
+    }
+}
+
 void go_to_page(TiffHandle& input, tdir_t page)
 {
     input.failure().message.clear();
@@ -338,7 +349,20 @@ ShrinkResult shrink_tiff(Bytes data, ScalePercents percents, const Limits& limit
         return {.unchanged = true, .bytes = {}};
     }
 
+    // The output is reserved at once at its raw size (compression seldom
+    // makes it larger), so it is not copied as it grows; pages of it that
+    // are never written are never touched.
+    std::uint64_t raw_output = std::uint64_t{64} << 10;
+    for (const PagePlan& plan : plans) {
+        TiffPageLayout shrunk = plan.layout;
+        shrunk.width = static_cast<std::uint32_t>(plan.target.width);
+        shrunk.height = static_cast<std::uint32_t>(plan.target.height);
+        raw_output += raw_bytes(shrunk) + raw_bytes(shrunk) / 8;
+    }
+    check_memory_need(raw_output, limits);
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(raw_output));
+    std::vector<PrivateDirectory> private_directories;
     TiffHandle output;
     output.open_writer(bytes, TIFFIsBigEndian(in) != 0, TIFFIsBigTIFF(in) != 0, memory_left(limits));
     for (std::size_t i = 0; i < plans.size(); ++i) {
@@ -346,15 +370,17 @@ ShrinkResult shrink_tiff(Bytes data, ScalePercents percents, const Limits& limit
         PagePlan plan = plans[i];
         plan.layout = read_page_layout(in, data.size(), limits);  // sets the JPEG colour mode again
         Limits page_limits = limits;
-        page_limits.memory_held += bytes.capacity();
+        page_limits.memory_held += std::max<std::uint64_t>(bytes.capacity(), raw_output);
         if (plan.layout.wide_samples())
             shrink_page<std::uint16_t>(in, input.failure(), plan, data, static_cast<tdir_t>(i), output, page_limits);
         else
             shrink_page<std::uint8_t>(in, input.failure(), plan, data, static_cast<tdir_t>(i), output, page_limits);
+        hold_private_directories(in, output.get(), i, private_directories);
         if (!TIFFWriteDirectory(output.get()))
             output.check("a page could not be written");
     }
     output.close();
+    append_private_directories(data, bytes, private_directories);
     return {.unchanged = false, .bytes = std::move(bytes)};
 }
 

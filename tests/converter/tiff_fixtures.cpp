@@ -302,6 +302,47 @@ ByteVector make_tiff(const std::vector<TiffPageSpec>& pages, const TiffFileSpec&
     return memory.bytes;
 }
 
+ByteVector make_tiff_with_exif(const TiffPageSpec& page, const std::string& date_original)
+{
+    MemoryFile memory;
+    TIFF* tiff = open_memory(memory, "wl");
+    require(tiff != nullptr, "open");
+    try {
+        write_page(tiff, page);
+        // libtiff's way: the private directory first, then the page again
+        // with its pointer.
+        require(TIFFCreateEXIFDirectory(tiff) == 0, "exif directory");
+        require(TIFFSetField(tiff, EXIFTAG_DATETIMEORIGINAL, date_original.c_str()), "exif date");
+        std::uint64_t exif_offset = 0;
+        require(TIFFWriteCustomDirectory(tiff, &exif_offset), "exif write");
+        require(TIFFSetDirectory(tiff, 0), "back to the page");
+        require(TIFFSetField(tiff, TIFFTAG_EXIFIFD, exif_offset), "exif pointer");
+        require(TIFFRewriteDirectory(tiff), "page again");
+    } catch (...) {
+        TIFFClose(tiff);
+        throw;
+    }
+    TIFFClose(tiff);
+    return memory.bytes;
+}
+
+std::string tiff_exif_date_original(const ByteVector& bytes)
+{
+    MemoryFile memory{bytes, 0};
+    TIFF* tiff = open_memory(memory, "r");
+    if (tiff == nullptr)
+        throw std::runtime_error("libtiff cannot open the file");
+    std::string date;
+    std::uint64_t offset = 0;
+    if (TIFFGetField(tiff, TIFFTAG_EXIFIFD, &offset) && offset != 0 && TIFFReadEXIFDirectory(tiff, offset)) {
+        const char* text = nullptr;
+        if (TIFFGetField(tiff, EXIFTAG_DATETIMEORIGINAL, &text) && text != nullptr)
+            date = text;
+    }
+    TIFFClose(tiff);
+    return date;
+}
+
 TiffFacts inspect_tiff(const ByteVector& bytes)
 {
     MemoryFile memory{bytes, 0};

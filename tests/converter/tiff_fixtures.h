@@ -40,6 +40,10 @@ struct TiffFileSpec {
 };
 
 ByteVector make_tiff(const std::vector<TiffPageSpec>& pages, const TiffFileSpec& file = {});
+// One page with an Exif directory holding `date_original` (DateTimeOriginal).
+ByteVector make_tiff_with_exif(const TiffPageSpec& page, const std::string& date_original);
+// The DateTimeOriginal of the first page's Exif directory; empty without one.
+std::string tiff_exif_date_original(const ByteVector& bytes);
 
 // What the tests check of a page, read back with libtiff.
 struct TiffPageFacts {

@@ -285,6 +285,22 @@ TEST(TiffShrink, AtFullSizeEveryPageIsDecodedAndTheFileLeftAsItIs)
     EXPECT_EQ(read_bytes(path), original);
 }
 
+TEST(TiffShrink, CarriesTheExifDirectory)
+{
+    TiffPageSpec page = with(COMPRESSION_LZW);
+    page.with_metadata = true;
+    const ByteVector original = make_tiff_with_exif(page, "2024:05:06 07:08:09");
+    ASSERT_EQ(tiff_exif_date_original(original), "2024:05:06 07:08:09");
+    TemporaryFolder folder;
+    const std::string path = folder.file("photo.tif");
+    write_bytes(path, original);
+    const ProcessResult run = run_converter({"-resize", "40%", "40%", path});
+    ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+    const ByteVector result = read_bytes(path);
+    EXPECT_EQ(tiff_exif_date_original(result), "2024:05:06 07:08:09");
+    EXPECT_EQ(inspect_tiff(result).pages.at(0).width, scaled_side(page.width, 40));
+}
+
 // Damaged files: each is refused with one line, and left byte for byte.
 struct DamagedCase {
     std::string name;
