@@ -1,13 +1,13 @@
 // Animated PNGs: every frame is drawn as a viewer draws it, shrunk whole and
 // written with its delay and the loop count; animations whose chunks do not
 // agree are refused with the file left as it was.
-#include "conversion_error.h"
+#include "basics/conversion_error.h"
+#include "basics/picture_size.h"
 #include "converter_process.h"
 #include "picture_fixtures.h"
-#include "picture_size.h"
+#include "pixels/resizer.h"
 #include "png_fixtures.h"
-#include "resizer.h"
-#include "shrink.h"
+#include "program/shrink.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>

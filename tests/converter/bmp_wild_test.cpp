@@ -1,11 +1,11 @@
 // BMPs as painters write them (run-length coded, with deltas and early ends of
 // lines and bitmap) and as hostile hands do (runs past the picture, sides and
 // memory past the limits).
-#include "bmp_rle.h"
-#include "conversion_error.h"
+#include "basics/conversion_error.h"
+#include "formats/bmp_rle.h"
 #include "picture_fixtures.h"
-#include "resizer.h"
-#include "shrink.h"
+#include "pixels/resizer.h"
+#include "program/shrink.h"
 
 #include <gtest/gtest.h>
 

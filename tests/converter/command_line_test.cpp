@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "program/command_line.h"
 #include "converter_process.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // How the converter treats the file itself: odd names on the failure line,
 // long paths, file-size limits, files that are not regular, and files that
 // change while they are read.
-#include "conversion_error.h"
+#include "basics/conversion_error.h"
 #include "converter_process.h"
-#include "failure_line.h"
-#include "folder_entry.h"
-#include "input_file.h"
+#include "files/folder_entry.h"
+#include "files/input_file.h"
 #include "picture_fixtures.h"
+#include "program/failure_line.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // GIF and WebP pictures as they come from the wild: files that end early,
 // frames much smaller or larger than their screen, and headers promising
 // more than may be spent on them.
-#include "conversion_error.h"
+#include "basics/conversion_error.h"
 #include "converter_process.h"
 #include "gif_webp_wild_fixtures.h"
-#include "resizer.h"
-#include "shrink.h"
+#include "pixels/resizer.h"
+#include "program/shrink.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>

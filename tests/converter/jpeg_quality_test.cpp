@@ -1,6 +1,6 @@
-#include "jpeg_quality.h"
+#include "formats/jpeg_quality.h"
 #include "converter_process.h"
-#include "jpeg_codec.h"
+#include "formats/jpeg_codec.h"
 #include "picture_fixtures.h"
 #include "temporary_folder.h"
 

@@ -1,9 +1,9 @@
 // JPEGs as they come from cameras, cut downloads and hostile hands: a missing
 // end marker, data cut short, endless scans, coefficients over the ceiling.
-#include "conversion_error.h"
-#include "jpeg_errors.h"
+#include "basics/conversion_error.h"
+#include "formats/jpeg_errors.h"
 #include "picture_fixtures.h"
-#include "shrink.h"
+#include "program/shrink.h"
 
 #include <gtest/gtest.h>
 

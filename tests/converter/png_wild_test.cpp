@@ -1,11 +1,11 @@
 // PNG and ICO files from the wild and from attackers: good pictures that
 // stretch libpng's defaults are shrunk right, and hostile ones cost bounded
 // memory or are refused with one clear line.
-#include "conversion_error.h"
+#include "basics/conversion_error.h"
 #include "converter_process.h"
 #include "picture_fixtures.h"
 #include "png_fixtures.h"
-#include "shrink.h"
+#include "program/shrink.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "resizer.h"
-#include "picture_size.h"
+#include "pixels/resizer.h"
+#include "basics/picture_size.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,34 @@
+#include "files/folder_entry.h"
+
+#include "basics/conversion_error.h"
+#include "files/system_error_text.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pictograve::convert {
+
+FolderEntry::FolderEntry(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    std::string folder = ".";
+    name_ = path;
+    if (slash != std::string::npos) {
+        folder.assign(path, 0, slash == 0 ? 1 : slash);
+        name_.erase(0, slash + 1);
+    }
+    if (name_.empty())
+        name_.assign(1, '.');  // "folder/" names the folder itself, refused as not a regular file
+    folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        throw ConversionError("cannot open: " + system_error_text(errno));
+}
+
+FolderEntry::~FolderEntry()
+{
+    ::close(folder_);
+}
+
+}  // namespace pictograve::convert

@@ -1,0 +1,236 @@
+#include "formats/apng_codec.h"
+
+#include "basics/conversion_error.h"
+#include "formats/apng_structure.h"
+#include "formats/png_codec.h"
+#include "pixels/resizer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pictograve::convert {
+
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// A standalone PNG of one frame's image stream, for the still decoder.
+std::vector<std::uint8_t> frame_as_png(const ApngStructure& apng, std::uint32_t width, std::uint32_t height,
+                                       const std::vector<Bytes>& pieces)
+{
+    std::vector<std::uint8_t> png(kSignature, kSignature + 8);
+    std::vector<std::uint8_t> header;
+    put_be32(header, width);
+    put_be32(header, height);
+    header.insert(header.end(), apng.header.begin() + 8, apng.header.end());  // depth, colour type, interlace
+    put_png_chunk(png, "IHDR", header);
+    if (!apng.palette.empty())
+        put_png_chunk(png, "PLTE", apng.palette);
+    if (!apng.transparency.empty())
+        put_png_chunk(png, "tRNS", apng.transparency);
+    for (Bytes piece : pieces)
+        put_png_chunk(png, "IDAT", piece);
+    put_png_chunk(png, "IEND", {});
+    return png;
+}
+
+// Draws a decoded frame (straight alpha) onto the canvas, replacing what is
+// under it or composited over it.
+void draw_frame(std::vector<std::uint8_t>& canvas, std::uint32_t canvas_width, const ApngFrame& frame,
+                const std::vector<std::uint8_t>& rgba)
+{
+    for (std::uint32_t y = 0; y < frame.height; ++y) {
+        const std::uint8_t* src = rgba.data() + std::size_t{y} * frame.width * 4;
+        std::uint8_t* dst = canvas.data() + ((std::size_t{frame.top} + y) * canvas_width + frame.left) * 4;
+        if (frame.blend == ApngBlend::Source) {
+            std::memcpy(dst, src, std::size_t{frame.width} * 4);
+            continue;
+        }
+        for (std::uint32_t x = 0; x < frame.width; ++x, src += 4, dst += 4) {
+            const std::uint32_t src_alpha = src[3];
+            if (src_alpha == 255) {
+                std::memcpy(dst, src, 4);
+            } else if (src_alpha != 0) {
+                // In units of 255 * 255: the source's share plus what shows through.
+                const std::uint32_t dst_weight = dst[3] * (255 - src_alpha);
+                const std::uint32_t src_weight = src_alpha * 255;
+                const std::uint32_t alpha = src_weight + dst_weight;
+                for (int c = 0; c < 3; ++c)
+                    dst[c] = static_cast<std::uint8_t>((src[c] * src_weight + dst[c] * dst_weight + alpha / 2) / alpha);
+                dst[3] = static_cast<std::uint8_t>((alpha + 127) / 255);
+            }
+        }
+    }
+}
+
+void copy_rect(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& from, std::uint32_t canvas_width,
+               const ApngFrame& frame)
+{
+    for (std::uint32_t y = frame.top; y < frame.top + frame.height; ++y) {
+        const std::size_t at = (std::size_t{y} * canvas_width + frame.left) * 4;
+        std::memcpy(to.data() + at, from.data() + at, std::size_t{frame.width} * 4);
+    }
+}
+
+void clear_rect(std::vector<std::uint8_t>& canvas, std::uint32_t canvas_width, const ApngFrame& frame)
+{
+    for (std::uint32_t y = frame.top; y < frame.top + frame.height; ++y)
+        std::fill_n(canvas.data() + (std::size_t{y} * canvas_width + frame.left) * 4, std::size_t{frame.width} * 4, 0);
+}
+
+// The IDAT payloads of a PNG the encoder wrote.
+std::vector<Bytes> image_data_of(const std::vector<std::uint8_t>& png)
+{
+    std::vector<Bytes> pieces;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = read_be32(png.data() + at);
+        if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0)
+            pieces.emplace_back(png.data() + at + 8, length);
+        at += std::size_t{length} + 12;
+    }
+    return pieces;
+}
+
+class ApngWriter {
+public:
+    ApngWriter(const ApngStructure& apng, Size target) : target_(target)
+    {
+        out_.assign(kSignature, kSignature + 8);
+        std::vector<std::uint8_t> header;
+        put_be32(header, static_cast<std::uint32_t>(target.width));
+        put_be32(header, static_cast<std::uint32_t>(target.height));
+        header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
+        put_png_chunk(out_, "IHDR", header);
+        const bool has_profile = std::any_of(apng.carried_chunks.begin(), apng.carried_chunks.end(),
+                                             [](Bytes c) { return std::memcmp(c.data() + 4, "iCCP", 4) == 0; });
+        for (Bytes chunk : apng.carried_chunks) {
+            // A profile and the sRGB chunk may not both be written; the profile stays.
+            if (!(has_profile && std::memcmp(chunk.data() + 4, "sRGB", 4) == 0))
+                out_.insert(out_.end(), chunk.begin(), chunk.end());
+        }
+        std::vector<std::uint8_t> control;
+        put_be32(control, static_cast<std::uint32_t>(apng.frames.size()));
+        put_be32(control, apng.plays);
+        put_png_chunk(out_, "acTL", control);
+    }
+
+    void write_default_image(const std::vector<std::uint8_t>& png)
+    {
+        for (Bytes piece : image_data_of(png))
+            put_png_chunk(out_, "IDAT", piece);
+        pixels_written_ = true;
+    }
+
+    void write_frame(const ApngFrame& source, const std::vector<std::uint8_t>& png)
+    {
+        std::vector<std::uint8_t> control;
+        put_be32(control, sequence_++);
+        put_be32(control, static_cast<std::uint32_t>(target_.width));
+        put_be32(control, static_cast<std::uint32_t>(target_.height));
+        put_be32(control, 0);
+        put_be32(control, 0);
+        control.insert(
+            control.end(),
+            {static_cast<std::uint8_t>(source.delay_numerator >> 8), static_cast<std::uint8_t>(source.delay_numerator),
+             static_cast<std::uint8_t>(source.delay_denominator >> 8),
+             static_cast<std::uint8_t>(source.delay_denominator), 0, 0});  // dispose none, blend source
+        put_png_chunk(out_, "fcTL", control);
+        for (Bytes piece : image_data_of(png)) {
+            if (!pixels_written_) {
+                put_png_chunk(out_, "IDAT", piece);
+                continue;
+            }
+            std::vector<std::uint8_t> data;
+            data.reserve(piece.size() + 4);
+            put_be32(data, sequence_++);
+            data.insert(data.end(), piece.begin(), piece.end());
+            put_png_chunk(out_, "fdAT", data);
+        }
+        pixels_written_ = true;
+    }
+
+    std::size_t size() const { return out_.size(); }
+
+    std::vector<std::uint8_t> finish()
+    {
+        put_png_chunk(out_, "IEND", {});
+        return std::move(out_);
+    }
+
+private:
+    Size target_;
+    std::vector<std::uint8_t> out_;
+    std::uint32_t sequence_ = 0;
+    bool pixels_written_ = false;
+};
+
+std::vector<std::uint8_t> shrink_canvas(const std::vector<std::uint8_t>& canvas, Size source, Size target,
+                                        const Limits& limits)
+{
+    const std::vector<std::uint8_t> shrunk = resize_pixels(canvas.data(), source.width, source.height, target.width,
+                                                           target.height, 4, true, ResampleFilter::Mitchell);
+    return encode_png_rgba(shrunk.data(), target.width, target.height, limits);
+}
+
+// The canvas, the copy kept for frames disposed to what was before them, one
+// decoded frame, the resizer and one encoded frame (two attempts).
+std::uint64_t memory_need(Size source, Size target)
+{
+    const std::uint64_t canvas = std::uint64_t{4} * source.width * static_cast<std::uint64_t>(source.height);
+    const std::uint64_t encoded = std::uint64_t{4} * target.width * static_cast<std::uint64_t>(target.height);
+    return 3 * canvas +
+           Resizer<std::uint8_t>::memory_need(source.width, source.height, target.width, target.height, 4,
+                                              ResampleFilter::Mitchell, false) +
+           2 * encoded;
+}
+
+}  // namespace
+
+ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    const ApngStructure apng = read_apng_structure(data, limits);
+    const Size source{static_cast<int>(apng.width), static_cast<int>(apng.height)};
+    const Size target = scaled_size(source, percents);
+    const bool unchanged = target == source;
+
+    const std::uint64_t working_memory = memory_need(source, target);
+    check_memory_need(working_memory, limits);
+    ApngWriter writer(apng, target);
+    // The output grows by a frame at a time; it must fit beside the rest.
+    const auto check_output = [&] { check_memory_need(working_memory + writer.size(), limits); };
+    if (!apng.default_image.empty()) {
+        const std::vector<std::uint8_t> picture =
+            decode_png_rgba(frame_as_png(apng, apng.width, apng.height, apng.default_image), limits);
+        if (!unchanged) {
+            writer.write_default_image(shrink_canvas(picture, source, target, limits));
+            check_output();
+        }
+    }
+    std::vector<std::uint8_t> canvas(std::size_t{apng.width} * apng.height * 4, 0);
+    std::vector<std::uint8_t> previous;
+    for (const ApngFrame& frame : apng.frames) {
+        const std::vector<std::uint8_t> pixels =
+            decode_png_rgba(frame_as_png(apng, frame.width, frame.height, frame.data), limits);
+        // The canvas starts transparent, so a first frame disposed to what
+        // was before it is cleared, as viewers do.
+        const bool restores = frame.dispose == ApngDispose::Previous;
+        if (restores) {
+            previous.resize(canvas.size());
+            copy_rect(previous, canvas, apng.width, frame);
+        }
+        draw_frame(canvas, apng.width, frame, pixels);
+        if (!unchanged) {
+            writer.write_frame(frame, shrink_canvas(canvas, source, target, limits));
+            check_output();
+        }
+        if (restores)
+            copy_rect(canvas, previous, apng.width, frame);
+        else if (frame.dispose != ApngDispose::None)
+            clear_rect(canvas, apng.width, frame);
+    }
+    if (unchanged)
+        return {.unchanged = true, .bytes = {}};
+    return {.unchanged = false, .bytes = writer.finish()};
+}
+
+}  // namespace pictograve::convert

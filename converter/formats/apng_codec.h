@@ -1,0 +1,13 @@
+#pragma once
+
+#include "basics/picture_bytes.h"
+#include "basics/picture_size.h"
+
+namespace pictograve::convert {
+
+// Shrinks an animated PNG (see is_animated_png) frame by frame: each frame is
+// drawn on the canvas as a viewer draws it, and the whole canvas is shrunk
+// and written as a full frame, with the source's delay and loop count.
+ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limits);
+
+}  // namespace pictograve::convert

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "basics/picture_bytes.h"
+#include "basics/picture_size.h"
+
+namespace pictograve::convert {
+
+ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits);
+
+}  // namespace pictograve::convert

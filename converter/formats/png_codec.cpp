@@ -1,0 +1,681 @@
+#include "formats/png_codec.h"
+
+#include "basics/conversion_error.h"
+#include "pixels/palette_quantizer.h"
+#include "pixels/resizer.h"
+#include "pixels/row_pipeline.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <png.h>
+#include <zlib.h>
+
+namespace pictograve::convert {
+
+namespace {
+
+constexpr int kRowsPerBatch = 32;
+// Rows handed over at once are fewer when rows are long, so very wide
+// pictures keep a small window of rows in flight.
+constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
+
+int rows_per_batch(std::size_t row_bytes)
+{
+    return static_cast<int>(
+        std::clamp<std::size_t>(kBatchBytes / std::max<std::size_t>(row_bytes, 1), 1, kRowsPerBatch));
+}
+
+// Carried metadata (ICC profile, Exif) is a few kilobytes in real files; a
+// chunk over this is dropped rather than inflated.
+constexpr png_alloc_size_t kMaxCarriedChunkBytes = png_alloc_size_t{1} << 20;
+
+// Output pictures larger than this, as raw samples, are compressed row by
+// row as the resampler finishes them instead of being held whole.
+constexpr std::uint64_t kWholeOutputBytes = std::uint64_t{64} << 20;
+
+// A picture reduced to a palette is held whole: per pixel its RGBA samples,
+// the indices, their packed copy, libimagequant's byte maps and two
+// compressed attempts; beyond that libimagequant keeps a float copy only up
+// to 64 MiB (larger pictures it converts row by row).
+constexpr std::uint64_t kQuantizerBytesPerPixel = 4 + 1 + 1 + 2 + 2;
+constexpr std::uint64_t kQuantizerFloatCopyBytes = std::uint64_t{64} << 20;
+
+// What libpng's error callback leaves behind before it jumps back.
+struct PngFailure {
+    bool truncated = false;
+    bool out_of_memory = false;
+    char message[200] = {};
+};
+
+// libpng is C: an exception must never unwind through its frames. Its errors
+// are therefore reported by a jump back to the guard below, which turns them
+// into ConversionError from our own frame.
+[[noreturn]] void jump_back_on_png_error(png_structp png, png_const_charp message)
+{
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    std::snprintf(failure->message, sizeof failure->message, "%s", message != nullptr ? message : "");
+    png_longjmp(png, 1);
+}
+
+void ignore_png_warning(png_structp, png_const_charp) {}
+
+[[noreturn]] void throw_png_failure(const PngFailure& failure)
+{
+    if (failure.truncated)
+        throw ConversionError("truncated PNG data");
+    if (failure.out_of_memory)
+        throw std::bad_alloc();
+    throw ConversionError(std::string("damaged PNG data (") + failure.message + ")");
+}
+
+// Runs libpng calls with a landing point for their errors. Nothing in `call`
+// may own an object with a destructor while libpng runs, since the jump skips
+// it; nothing is changed between the setjmp and the jump that is read after.
+template <typename Call>
+void guarded(png_structp png, const PngFailure& failure, const Call& call)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        throw_png_failure(failure);
+    call();
+}
+
+struct MemoryReader {
+    Bytes data;
+    std::size_t position = 0;
+
+    static void read(png_structp png, png_bytep out, png_size_t length)
+    {
+        auto* self = static_cast<MemoryReader*>(png_get_io_ptr(png));
+        if (length > self->data.size() - self->position) {
+            static_cast<PngFailure*>(png_get_error_ptr(png))->truncated = true;
+            png_error(png, "truncated");
+        }
+        std::memcpy(out, self->data.data() + self->position, length);
+        self->position += length;
+    }
+};
+
+void append_to_vector(png_structp png, png_bytep bytes, png_size_t length)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bool stored = true;
+    try {
+        out->insert(out->end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        stored = false;
+    }
+    if (!stored) {
+        static_cast<PngFailure*>(png_get_error_ptr(png))->out_of_memory = true;
+        png_error(png, "out of memory");
+    }
+}
+
+void flush_nothing(png_structp) {}
+
+png_uint_32 side_limit(const Limits& limits)
+{
+    return static_cast<png_uint_32>(std::min<std::uint64_t>(limits.max_side, 0x7fffffff));
+}
+
+// Only the chunks the thumbnail carries are read. Text (whose compressed
+// form can inflate to gigabytes), unknown chunks and the rest are skipped
+// unread; a carried chunk over the cap is dropped with a warning.
+void skip_chunks_not_carried(png_structp png)
+{
+    static constexpr png_byte kIgnored[] = "bKGD\0hIST\0iTXt\0oFFs\0pCAL\0sCAL\0sBIT\0sPLT\0tEXt\0tIME\0zTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, static_cast<int>(sizeof kIgnored / 5));
+    png_set_chunk_cache_max(png, 16);
+    png_set_chunk_malloc_max(png, kMaxCarriedChunkBytes);
+}
+
+// Both sides report libpng's benign errors (such as a colour profile it
+// knows to be slightly off) as warnings, and take any size within our own
+// limits rather than libpng's default of a million pixels a side.
+struct PngReadState {
+    PngFailure failure;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngReadState()
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, jump_back_on_png_error, ignore_png_warning);
+        if (png != nullptr)
+            info = png_create_info_struct(png);
+        if (png == nullptr || info == nullptr)
+            throw ConversionError("out of memory");
+    }
+    PngReadState(const PngReadState&) = delete;
+    PngReadState& operator=(const PngReadState&) = delete;
+    ~PngReadState() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+// Reads up to the pixels with the settings every reader here uses. Called
+// inside a guard: libpng may jump out of it.
+void read_header(png_structp png, png_infop info, MemoryReader& reader, const Limits& limits)
+{
+    png_set_read_fn(png, &reader, MemoryReader::read);
+    png_set_benign_errors(png, 1);
+    png_set_user_limits(png, side_limit(limits), side_limit(limits));
+    skip_chunks_not_carried(png);
+    png_read_info(png, info);
+}
+
+struct PngWriteState {
+    PngFailure failure;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngWriteState()
+    {
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, jump_back_on_png_error, ignore_png_warning);
+        if (png != nullptr)
+            info = png_create_info_struct(png);
+        if (png == nullptr || info == nullptr)
+            throw ConversionError("out of memory");
+    }
+    PngWriteState(const PngWriteState&) = delete;
+    PngWriteState& operator=(const PngWriteState&) = delete;
+    ~PngWriteState() { png_destroy_write_struct(&png, &info); }
+};
+
+// Chunks that change how the pixels look, plus orientation and density.
+struct PngTraits {
+    bool palette = false;
+    bool transparent = false;  // an alpha channel or a transparent colour in the source
+    std::optional<std::pair<std::string, std::vector<std::uint8_t>>> icc;
+    std::optional<int> srgb_intent;
+    std::optional<png_fixed_point> gamma;
+    std::optional<std::array<png_fixed_point, 8>> chromaticities;
+    std::optional<std::array<png_uint_32, 3>> physical;
+    std::vector<std::uint8_t> exif;
+};
+
+void read_colour_chunks(png_structp png, png_infop info, PngTraits& traits)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profile_length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &profile_length) == PNG_INFO_iCCP && !traits.icc)
+        traits.icc.emplace(name, std::vector<std::uint8_t>(profile, profile + profile_length));
+    int intent = 0;
+    if (png_get_sRGB(png, info, &intent) == PNG_INFO_sRGB)
+        traits.srgb_intent = intent;
+    png_fixed_point gamma = 0;
+    if (png_get_gAMA_fixed(png, info, &gamma) == PNG_INFO_gAMA)
+        traits.gamma = gamma;
+    std::array<png_fixed_point, 8> c{};
+    if (png_get_cHRM_fixed(png, info, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]) == PNG_INFO_cHRM)
+        traits.chromaticities = c;
+    std::array<png_uint_32, 3> phys{};
+    int unit = 0;
+    if (png_get_pHYs(png, info, &phys[0], &phys[1], &unit) == PNG_INFO_pHYs) {
+        phys[2] = static_cast<png_uint_32>(unit);
+        traits.physical = phys;
+    }
+    png_uint_32 exif_length = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(png, info, &exif_length, &exif) == PNG_INFO_eXIf && traits.exif.empty())
+        traits.exif.assign(exif, exif + exif_length);
+}
+
+void write_colour_chunks(png_structp png, png_infop info, const PngTraits& traits)
+{
+    if (traits.icc)
+        png_set_iCCP(png, info, traits.icc->first.c_str(), PNG_COMPRESSION_TYPE_BASE, traits.icc->second.data(),
+                     static_cast<png_uint_32>(traits.icc->second.size()));
+    else if (traits.srgb_intent)
+        png_set_sRGB(png, info, *traits.srgb_intent);
+    if (traits.gamma)
+        png_set_gAMA_fixed(png, info, *traits.gamma);
+    if (traits.chromaticities) {
+        const auto& c = *traits.chromaticities;
+        png_set_cHRM_fixed(png, info, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+    }
+    if (traits.physical)
+        png_set_pHYs(png, info, (*traits.physical)[0], (*traits.physical)[1], static_cast<int>((*traits.physical)[2]));
+    if (!traits.exif.empty())
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(traits.exif.size()),
+                       const_cast<png_bytep>(traits.exif.data()));
+}
+
+int palette_bit_depth(std::size_t colors)
+{
+    if (colors <= 2)
+        return 1;
+    if (colors <= 4)
+        return 2;
+    if (colors <= 16)
+        return 4;
+    return 8;
+}
+
+// Packs 8-bit indices into rows of 1, 2 or 4 bits when the palette allows.
+std::vector<std::uint8_t> pack_indices(const std::vector<std::uint8_t>& indices, int width, int height, int depth,
+                                       std::size_t& stride)
+{
+    if (depth == 8) {
+        stride = static_cast<std::size_t>(width);
+        return indices;
+    }
+    const int per_byte = 8 / depth;
+    stride = (static_cast<std::size_t>(width) + per_byte - 1) / per_byte;
+    std::vector<std::uint8_t> packed(stride * height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int shift = 8 - depth * (x % per_byte + 1);
+            packed[y * stride + x / per_byte] |=
+                static_cast<std::uint8_t>(indices[static_cast<std::size_t>(y) * width + x] << shift);
+        }
+    }
+    return packed;
+}
+
+// Rows ready for the encoder: samples in host order, or packed palette indices.
+struct EncodableRows {
+    int width = 0;
+    int height = 0;
+    int depth = 8;
+    int colour_type = PNG_COLOR_TYPE_RGB;
+    std::size_t stride = 0;
+    const std::uint8_t* data = nullptr;
+    std::vector<std::uint8_t> owned;
+    std::vector<png_color> palette;
+    std::vector<png_byte> palette_alpha;
+};
+
+// A PNG encoder fed one row at a time; the compressed bytes grow in memory.
+class PngRowWriter {
+public:
+    PngRowWriter(const EncodableRows& rows, const PngTraits& traits, int strategy, const Limits& limits)
+    {
+        png_structp png = state_.png;
+        png_infop info = state_.info;
+        guarded(png, state_.failure, [&] {
+            png_set_write_fn(png, &bytes_, append_to_vector, flush_nothing);
+            png_set_benign_errors(png, 1);
+            png_set_user_limits(png, side_limit(limits), side_limit(limits));
+            png_set_compression_strategy(png, strategy);
+            png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
+            png_set_IHDR(png, info, rows.width, rows.height, rows.depth, rows.colour_type, PNG_INTERLACE_NONE,
+                         PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+            if (rows.colour_type == PNG_COLOR_TYPE_PALETTE) {
+                png_set_PLTE(png, info, rows.palette.data(), static_cast<int>(rows.palette.size()));
+                if (!rows.palette_alpha.empty())
+                    png_set_tRNS(png, info, rows.palette_alpha.data(), static_cast<int>(rows.palette_alpha.size()),
+                                 nullptr);
+                png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+            }
+            write_colour_chunks(png, info, traits);
+            png_write_info(png, info);
+            if (rows.depth == 16)
+                png_set_swap(png);
+        });
+    }
+    PngRowWriter(const PngRowWriter&) = delete;
+    PngRowWriter& operator=(const PngRowWriter&) = delete;
+
+    void write_row(const void* row)
+    {
+        png_structp png = state_.png;
+        guarded(png, state_.failure, [&] { png_write_row(png, static_cast<png_const_bytep>(row)); });
+    }
+
+    std::size_t size() const { return bytes_.size(); }
+
+    std::vector<std::uint8_t> finish()
+    {
+        png_structp png = state_.png;
+        png_infop info = state_.info;
+        guarded(png, state_.failure, [&] {
+            // libpng would write eXIf again after the pixels; once is right.
+            png_set_invalid(png, info, PNG_INFO_eXIf);
+            png_write_end(png, info);
+        });
+        return std::move(bytes_);
+    }
+
+private:
+    PngWriteState state_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+std::vector<std::uint8_t> write_png(const EncodableRows& rows, const PngTraits& traits, int strategy,
+                                    const Limits& limits)
+{
+    PngRowWriter writer(rows, traits, strategy, limits);
+    for (int y = 0; y < rows.height; ++y)
+        writer.write_row(rows.data + rows.stride * y);
+    return writer.finish();
+}
+
+// Resampled photographs are noise to LZ77: run-length matching after the
+// row filters packs them smaller than the slowest full search, at a tenth of
+// its time. Flat artwork compresses far better with full matching; it is
+// worth a second try only when the first result shows that kind of picture.
+bool worth_full_matching(std::size_t compressed, std::uint64_t raw)
+{
+    return compressed * std::uint64_t{4} < raw;
+}
+
+std::vector<std::uint8_t> compress_best(const EncodableRows& rows, const PngTraits& traits, const Limits& limits)
+{
+    std::vector<std::uint8_t> bytes = write_png(rows, traits, Z_RLE, limits);
+    if (worth_full_matching(bytes.size(), rows.stride * rows.height)) {
+        std::vector<std::uint8_t> matched = write_png(rows, traits, Z_DEFAULT_STRATEGY, limits);
+        if (matched.size() < bytes.size())
+            bytes = std::move(matched);
+    }
+    return bytes;
+}
+
+// The same choice for rows that are never held together: both encoders take
+// each row, and full matching is given up as soon as a mebibyte of rows
+// shows the picture is not flat.
+class StreamingCompressor {
+public:
+    StreamingCompressor(const EncodableRows& format, const PngTraits& traits, const Limits& limits)
+        : run_length_(format, traits, Z_RLE, limits), row_bytes_(format.stride)
+    {
+        matched_.emplace(format, traits, Z_DEFAULT_STRATEGY, limits);
+    }
+
+    void write_row(const void* row)
+    {
+        run_length_.write_row(row);
+        raw_ += row_bytes_;
+        if (matched_) {
+            matched_->write_row(row);
+            if (raw_ >= (std::uint64_t{1} << 20) && !worth_full_matching(run_length_.size(), raw_))
+                matched_.reset();
+        }
+    }
+
+    std::vector<std::uint8_t> finish()
+    {
+        std::vector<std::uint8_t> bytes = run_length_.finish();
+        if (matched_ && worth_full_matching(bytes.size(), raw_)) {
+            std::vector<std::uint8_t> matched = matched_->finish();
+            if (matched.size() < bytes.size())
+                bytes = std::move(matched);
+        }
+        return bytes;
+    }
+
+private:
+    PngRowWriter run_length_;
+    std::optional<PngRowWriter> matched_;
+    std::size_t row_bytes_;
+    std::uint64_t raw_ = 0;
+};
+
+EncodableRows plain_rows(int width, int height, int channels, int sample_bytes, int colour_type)
+{
+    EncodableRows rows;
+    rows.width = width;
+    rows.height = height;
+    rows.colour_type = colour_type;
+    rows.depth = sample_bytes * 8;
+    rows.stride = static_cast<std::size_t>(width) * channels * sample_bytes;
+    return rows;
+}
+
+template <typename Sample>
+std::vector<std::uint8_t> encode(const Resizer<Sample>& picture, int colour_type, const PngTraits& traits,
+                                 const Limits& limits)
+{
+    EncodableRows rows;
+    if (traits.palette) {
+        rows.width = picture.width();
+        rows.height = picture.height();
+        PalettePictures reduced = quantize_rgba({reinterpret_cast<const std::uint8_t*>(picture.pixels().data())},
+                                                rows.width, rows.height, 256);
+        rows.colour_type = PNG_COLOR_TYPE_PALETTE;
+        rows.depth = palette_bit_depth(reduced.palette.colors.size());
+        for (const auto& c : reduced.palette.colors) {
+            rows.palette.push_back({c[0], c[1], c[2]});
+            rows.palette_alpha.push_back(c[3]);
+        }
+        while (!rows.palette_alpha.empty() && rows.palette_alpha.back() == 255)
+            rows.palette_alpha.pop_back();
+        rows.owned = pack_indices(reduced.indices.front(), rows.width, rows.height, rows.depth, rows.stride);
+        rows.data = rows.owned.data();
+    } else {
+        rows = plain_rows(picture.width(), picture.height(), picture.channels(), sizeof(Sample), colour_type);
+        rows.data = reinterpret_cast<const std::uint8_t*>(picture.pixels().data());
+    }
+    return compress_best(rows, traits, limits);
+}
+
+struct PngLayout {
+    Size source;
+    Size target;
+    int colour_type = 0;  // after the transformations asked of libpng
+    int channels = 0;
+    std::size_t row_bytes = 0;
+    bool interlaced = false;
+};
+
+// Reads `count` rows into consecutive rows of `rows`.
+void read_rows(PngReadState& state, std::uint8_t* rows, std::size_t row_bytes, int count)
+{
+    png_structp png = state.png;
+    guarded(png, state.failure, [&] {
+        for (int i = 0; i < count; ++i)
+            png_read_row(png, rows + row_bytes * i, nullptr);
+    });
+}
+
+// Whether the output goes to the encoder row by row rather than held whole.
+template <typename Sample>
+bool streams_output(const PngLayout& layout, const PngTraits& traits)
+{
+    const std::uint64_t output = std::uint64_t{sizeof(Sample)} * layout.channels * layout.target.width *
+                                 static_cast<std::uint64_t>(layout.target.height);
+    return !traits.palette && output > kWholeOutputBytes;
+}
+
+// Everything a conversion of this picture holds at once, besides the mapped
+// file: libpng's rows, the decoded rows in flight (all of them when
+// interlaced), the resampler, and the output with its compressed copies.
+template <typename Sample>
+std::uint64_t memory_need(const PngLayout& layout, const PngTraits& traits, ResampleFilter filter)
+{
+    const std::uint64_t row_bytes = layout.row_bytes;
+    const std::uint64_t source_height = static_cast<std::uint64_t>(layout.source.height);
+    const std::uint64_t target_pixels =
+        static_cast<std::uint64_t>(layout.target.width) * static_cast<std::uint64_t>(layout.target.height);
+    const bool streamed = streams_output<Sample>(layout, traits);
+    std::uint64_t need = 2 * (row_bytes + 1);
+    need += layout.interlaced ? source_height * (row_bytes + sizeof(png_bytep))
+                              : 2 * static_cast<std::uint64_t>(rows_per_batch(row_bytes)) * row_bytes;
+    need += Resizer<Sample>::memory_need(layout.source.width, layout.source.height, layout.target.width,
+                                         layout.target.height, layout.channels, filter, streamed);
+    const std::uint64_t output_bytes = target_pixels * layout.channels * sizeof(Sample);
+    if (traits.palette)
+        need += target_pixels * kQuantizerBytesPerPixel + kQuantizerFloatCopyBytes;
+    else if (!streamed)
+        need += 2 * output_bytes;  // two compressed attempts, each about the raw size at worst
+    return need;
+}
+
+template <typename Sample>
+ShrinkResult decode_and_shrink(PngReadState& state, const PngLayout& layout, PngTraits& traits, const Limits& limits)
+{
+    const bool has_alpha = (layout.colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+    const ResampleFilter filter = traits.transparent ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3;
+    check_memory_need(memory_need<Sample>(layout, traits, filter), limits);
+
+    const Size source = layout.source;
+    const Size target = layout.target;
+    const bool streamed = target != source && streams_output<Sample>(layout, traits);
+    // A streamed output's header is written before the pixels, so it carries
+    // the chunks found before them (a profile or Exif after them is lost).
+    std::optional<StreamingCompressor> compressor;
+    typename Resizer<Sample>::RowSink sink;
+    if (streamed) {
+        compressor.emplace(plain_rows(target.width, target.height, layout.channels, sizeof(Sample), layout.colour_type),
+                           traits, limits);
+        sink = [&compressor](const Sample* row) { compressor->write_row(row); };
+    }
+    Resizer<Sample> resizer(source.width, source.height, target.width, target.height, layout.channels, has_alpha,
+                            filter, std::move(sink));
+    const std::size_t stride = layout.row_bytes / sizeof(Sample);
+    if (layout.interlaced) {
+        // Interlaced rows are only final after the last pass; hold them all.
+        std::vector<Sample> whole(stride * source.height);
+        std::vector<png_bytep> rows(source.height);
+        for (int y = 0; y < source.height; ++y)
+            rows[y] = reinterpret_cast<png_bytep>(whole.data() + stride * y);
+        png_structp png = state.png;
+        guarded(png, state.failure, [&] { png_read_image(png, rows.data()); });
+        for (int y = 0; y < source.height; ++y)
+            resizer.push_row(whole.data() + stride * y);
+    } else {
+        run_row_pipeline<Sample>(
+            source.height, stride, rows_per_batch(layout.row_bytes),
+            [&](Sample* rows, int, int count) {
+                read_rows(state, reinterpret_cast<std::uint8_t*>(rows), layout.row_bytes, count);
+            },
+            [&](const Sample* rows, int count) {
+                for (int i = 0; i < count; ++i)
+                    resizer.push_row(rows + stride * i);
+            });
+    }
+    png_structp png = state.png;
+    png_infop info = state.info;
+    guarded(png, state.failure, [&] { png_read_end(png, info); });
+    read_colour_chunks(png, info, traits);
+    if (target == source)
+        return {.unchanged = true, .bytes = {}};
+    if (streamed)
+        return {.unchanged = false, .bytes = compressor->finish()};
+    return {.unchanged = false, .bytes = encode(resizer, layout.colour_type, traits, limits)};
+}
+
+// The size in the header chunk, checked against our limits before libpng
+// allocates anything for it.
+void check_header_size(Bytes data, const Limits& limits)
+{
+    if (data.size() < 24 || std::memcmp(data.data() + 12, "IHDR", 4) != 0)
+        return;  // libpng reports what is wrong
+    const auto be32 = [&](std::size_t at) {
+        return std::uint64_t{data[at]} << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+    };
+    check_frame_size(be32(16), be32(20), limits);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> decode_png_rgba(Bytes data, const Limits& limits)
+{
+    PngReadState state;
+    MemoryReader reader{data};
+    png_structp png = state.png;
+    png_infop info = state.info;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    std::size_t row_bytes = 0;
+    guarded(png, state.failure, [&] {
+        read_header(png, info, reader, limits);
+        width = png_get_image_width(png, info);
+        height = png_get_image_height(png, info);
+        const int colour_type = png_get_color_type(png, info);
+        png_set_expand(png);  // palette to RGB, grey to 8 bits, a transparent colour to alpha
+        png_set_scale_16(png);
+        if ((colour_type & PNG_COLOR_MASK_COLOR) == 0)
+            png_set_gray_to_rgb(png);
+        if ((colour_type & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        row_bytes = png_get_rowbytes(png, info);
+    });
+    check_frame_size(width, height, limits);
+    if (row_bytes != std::size_t{width} * 4)
+        throw ConversionError("damaged PNG data (unexpected row layout)");
+    std::vector<std::uint8_t> rgba(row_bytes * height);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = rgba.data() + row_bytes * y;
+    guarded(png, state.failure, [&] {
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+    });
+    return rgba;
+}
+
+std::vector<std::uint8_t> encode_png_rgba(const std::uint8_t* rgba, int width, int height, const Limits& limits)
+{
+    EncodableRows rows = plain_rows(width, height, 4, 1, PNG_COLOR_TYPE_RGB_ALPHA);
+    rows.data = rgba;
+    PngTraits traits;
+    traits.transparent = true;
+    return compress_best(rows, traits, limits);
+}
+
+ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    check_header_size(data, limits);
+    PngReadState state;
+    MemoryReader reader{data};
+    png_structp png = state.png;
+    png_infop info = state.info;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int depth = 0;
+    int colour_type = 0;
+    int interlace = 0;
+    guarded(png, state.failure, [&] {
+        read_header(png, info, reader, limits);
+        png_get_IHDR(png, info, &width, &height, &depth, &colour_type, &interlace, nullptr, nullptr);
+    });
+    check_frame_size(width, height, limits);
+
+    PngTraits traits;
+    read_colour_chunks(png, info, traits);
+    const bool has_transparency_chunk = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    traits.transparent = has_transparency_chunk || (colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+    traits.palette = colour_type == PNG_COLOR_TYPE_PALETTE;
+    if (traits.palette)
+        colour_type = PNG_COLOR_TYPE_RGB_ALPHA;  // the quantizer wants four channels whatever the palette holds
+    else if (has_transparency_chunk)
+        colour_type |= PNG_COLOR_MASK_ALPHA;
+    PngLayout layout;
+    guarded(png, state.failure, [&] {
+        if (traits.palette) {
+            png_set_palette_to_rgb(png);
+            if (has_transparency_chunk)
+                png_set_tRNS_to_alpha(png);
+            else
+                png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        } else {
+            if (depth < 8)
+                png_set_expand_gray_1_2_4_to_8(png);
+            if (has_transparency_chunk)
+                png_set_tRNS_to_alpha(png);
+        }
+        if (depth == 16)
+            png_set_swap(png);
+        if (interlace != PNG_INTERLACE_NONE)
+            png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        layout.row_bytes = png_get_rowbytes(png, info);
+        layout.channels = png_get_channels(png, info);
+    });
+    layout.source = {static_cast<int>(width), static_cast<int>(height)};
+    layout.target = scaled_size(layout.source, percents);
+    layout.colour_type = colour_type;
+    layout.interlaced = interlace != PNG_INTERLACE_NONE;
+    if (depth == 16)
+        return decode_and_shrink<std::uint16_t>(state, layout, traits, limits);
+    return decode_and_shrink<std::uint8_t>(state, layout, traits, limits);
+}
+
+}  // namespace pictograve::convert

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "basics/picture_bytes.h"
+#include "basics/picture_size.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pictograve::convert {
+
+ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits);
+
+// A whole PNG held in memory, decoded to 8-bit RGBA rows (any colour type;
+// 16-bit samples are scaled down). Its size must already be within limits.
+std::vector<std::uint8_t> decode_png_rgba(Bytes png, const Limits& limits);
+
+// 8-bit RGBA rows encoded as an RGBA PNG with no chunk besides the pixels,
+// compressed as still pictures are.
+std::vector<std::uint8_t> encode_png_rgba(const std::uint8_t* rgba, int width, int height, const Limits& limits);
+
+}  // namespace pictograve::convert

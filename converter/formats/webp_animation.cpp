@@ -1,0 +1,348 @@
+#include "formats/webp_animation.h"
+
+#include "basics/conversion_error.h"
+#include "formats/webp_picture.h"
+#include "pixels/region_shrinker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+namespace pictograve::convert {
+
+namespace {
+
+constexpr int kLosslessLevel = 2;
+constexpr float kLossyQuality = 80.0f;
+
+std::uint32_t read_le(const std::uint8_t* p, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+void put_le(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+struct Chunk {
+    char tag[4];
+    Bytes payload;
+    bool is(const char* name) const { return std::memcmp(tag, name, 4) == 0; }
+};
+
+// The chunks of a RIFF body, in order.
+template <typename OnChunk>
+void for_each_chunk(Bytes body, OnChunk&& on_chunk)
+{
+    std::size_t at = 0;
+    while (at + 8 <= body.size()) {
+        Chunk chunk;
+        std::memcpy(chunk.tag, body.data() + at, 4);
+        const std::size_t size = read_le(body.data() + at + 4, 4);
+        if (size > body.size() - at - 8)
+            throw ConversionError("damaged or truncated WebP data");
+        chunk.payload = body.subspan(at + 8, size);
+        on_chunk(chunk);
+        at += 8 + size + (size & 1);
+    }
+}
+
+Bytes riff_body(Bytes data)
+{
+    if (data.size() < 12)
+        throw ConversionError("damaged WebP data");
+    const std::size_t size = std::min<std::size_t>(read_le(data.data() + 4, 4), data.size() - 8);
+    return data.subspan(12, size >= 4 ? size - 4 : 0);
+}
+
+struct SourceFrame {
+    Rect rect;
+    int duration = 0;
+    bool blend = true;
+    bool dispose = false;
+    Bytes bitstream;  // ALPH and VP8, or VP8L, chunks
+};
+
+SourceFrame read_frame(const Chunk& chunk)
+{
+    const Bytes p = chunk.payload;
+    if (p.size() < 16)
+        throw ConversionError("damaged WebP animation");
+    SourceFrame frame;
+    frame.rect = {static_cast<int>(read_le(p.data(), 3)) * 2, static_cast<int>(read_le(p.data() + 3, 3)) * 2,
+                  static_cast<int>(read_le(p.data() + 6, 3)) + 1, static_cast<int>(read_le(p.data() + 9, 3)) + 1};
+    frame.duration = static_cast<int>(read_le(p.data() + 12, 3));
+    frame.blend = (p[15] & 0x02) == 0;
+    frame.dispose = (p[15] & 0x01) != 0;
+    frame.bitstream = p.subspan(16);
+    return frame;
+}
+
+struct AnimationHeader {
+    std::uint32_t background = 0;
+    int loops = 0;
+};
+
+template <typename OnFrame>
+AnimationHeader for_each_frame(Bytes data, OnFrame&& on_frame)
+{
+    AnimationHeader header;
+    for_each_chunk(riff_body(data), [&](const Chunk& chunk) {
+        if (chunk.is("ANIM") && chunk.payload.size() >= 6) {
+            header.background = read_le(chunk.payload.data(), 4);
+            header.loops = static_cast<int>(read_le(chunk.payload.data() + 4, 2));
+        } else if (chunk.is("ANMF")) {
+            on_frame(read_frame(chunk));
+        }
+    });
+    return header;
+}
+
+// Draws one decoded frame the way the format's own animation decoder does:
+// blended over what is there (alpha not premultiplied), or replacing it.
+void draw(std::vector<std::uint8_t>& canvas, Size canvas_size, const SourceFrame& frame, const std::uint8_t* rgba)
+{
+    const Rect inside = intersection(frame.rect, {0, 0, canvas_size.width, canvas_size.height});
+    for (int y = inside.top; y < inside.bottom(); ++y) {
+        const std::uint8_t* src =
+            rgba +
+            (static_cast<std::size_t>(y - frame.rect.top) * frame.rect.width + (inside.left - frame.rect.left)) * 4;
+        std::uint8_t* dst = canvas.data() + (static_cast<std::size_t>(y) * canvas_size.width + inside.left) * 4;
+        for (int x = 0; x < inside.width; ++x, src += 4, dst += 4) {
+            if (!frame.blend || src[3] == 255) {
+                std::memcpy(dst, src, 4);
+            } else if (src[3] != 0) {
+                const std::uint32_t dst_factor = (dst[3] * (256u - src[3])) >> 8;
+                const std::uint32_t alpha = src[3] + dst_factor;
+                const std::uint32_t scale = (1u << 24) / alpha;
+                for (int c = 0; c < 3; ++c)
+                    dst[c] = static_cast<std::uint8_t>(((src[c] * src[3] + dst[c] * dst_factor) * scale) >> 24);
+                dst[3] = static_cast<std::uint8_t>(alpha);
+            }
+        }
+    }
+}
+
+void clear(std::vector<std::uint8_t>& canvas, Size canvas_size, const Rect& rect)
+{
+    const Rect inside = intersection(rect, {0, 0, canvas_size.width, canvas_size.height});
+    for (int y = inside.top; y < inside.bottom(); ++y)
+        std::fill_n(canvas.data() + (static_cast<std::size_t>(y) * canvas_size.width + inside.left) * 4,
+                    static_cast<std::size_t>(inside.width) * 4, 0);
+}
+
+// Decodes every frame onto a canvas and hands each to `on_canvas(canvas,
+// changed, duration)` as shown, with the part that may differ from before.
+template <typename OnCanvas>
+AnimationHeader composite(Bytes data, Size size, OnCanvas&& on_canvas)
+{
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(size.width) * size.height * 4, 0);
+    Rect disposed;
+    Bytes decoded_bitstream;
+    std::unique_ptr<std::uint8_t, void (*)(void*)> rgba(nullptr, WebPFree);
+    return for_each_frame(data, [&](const SourceFrame& frame) {
+        clear(canvas, size, disposed);
+        // Animations often repeat a frame; it is decoded once.
+        const bool repeated =
+            rgba && frame.bitstream.size() == decoded_bitstream.size() &&
+            std::memcmp(frame.bitstream.data(), decoded_bitstream.data(), decoded_bitstream.size()) == 0;
+        if (!repeated) {
+            int width = 0;
+            int height = 0;
+            rgba.reset(WebPDecodeRGBA(frame.bitstream.data(), frame.bitstream.size(), &width, &height));
+            decoded_bitstream = frame.bitstream;
+            if (!rgba || width != frame.rect.width || height != frame.rect.height)
+                throw ConversionError("damaged or truncated WebP animation");
+        }
+        draw(canvas, size, frame, rgba.get());
+        on_canvas(static_cast<const std::vector<std::uint8_t>&>(canvas), bounding_box(frame.rect, disposed),
+                  frame.duration);
+        disposed = frame.dispose ? frame.rect : Rect{};
+    });
+}
+
+// Writes the animation as frames arrive: each becomes an ANMF chunk holding
+// the chunks the still encoder wrote for it.
+class AnimationWriter {
+public:
+    explicit AnimationWriter(bool lossless) : lossless_(lossless)
+    {
+        if (!WebPConfigInit(&config_))
+            throw ConversionError("cannot start the WebP encoder");
+        if (lossless)
+            WebPConfigLosslessPreset(&config_, kLosslessLevel);
+        else
+            config_.quality = kLossyQuality;
+    }
+
+    void add(const Rect& rect, const std::vector<std::uint8_t>& rgba, int duration)
+    {
+        // Animations often show the same thing for many frames in a row.
+        if (!(rect == last_rect_ && rgba == last_rgba_)) {
+            encode(rect, rgba);
+            last_rect_ = rect;
+            last_rgba_ = rgba;
+        }
+        std::vector<std::uint8_t>& out = frames_;
+        out.insert(out.end(), {'A', 'N', 'M', 'F'});
+        put_le(out, static_cast<std::uint32_t>(16 + last_chunks_.size()), 4);
+        put_le(out, static_cast<std::uint32_t>(rect.left / 2), 3);
+        put_le(out, static_cast<std::uint32_t>(rect.top / 2), 3);
+        put_le(out, static_cast<std::uint32_t>(rect.width - 1), 3);
+        put_le(out, static_cast<std::uint32_t>(rect.height - 1), 3);
+        put_le(out, static_cast<std::uint32_t>(std::clamp(duration, 0, 0xFFFFFF)), 3);
+        out.push_back(0x02);  // replace, do not blend; keep after showing
+        out.insert(out.end(), last_chunks_.begin(), last_chunks_.end());
+    }
+
+    std::vector<std::uint8_t> finish(Size canvas, const AnimationHeader& header, const WebpMetadata& metadata)
+    {
+        std::vector<std::uint8_t> body = {'W', 'E', 'B', 'P'};
+        const auto put_chunk = [&](const char* tag, Bytes payload) {
+            body.insert(body.end(), tag, tag + 4);
+            put_le(body, static_cast<std::uint32_t>(payload.size()), 4);
+            body.insert(body.end(), payload.begin(), payload.end());
+            if (payload.size() & 1)
+                body.push_back(0);
+        };
+        const auto find = [&](const char* id) -> const std::vector<std::uint8_t>* {
+            for (const auto& [name, bytes] : metadata)
+                if (name == id)
+                    return &bytes;
+            return nullptr;
+        };
+        const auto* icc = find("ICCP");
+        const auto* exif = find("EXIF");
+        const auto* xmp = find("XMP ");
+        std::vector<std::uint8_t> vp8x;
+        vp8x.push_back(static_cast<std::uint8_t>(0x02 | (has_alpha_ ? 0x10 : 0) | (icc ? 0x20 : 0) | (exif ? 0x08 : 0) |
+                                                 (xmp ? 0x04 : 0)));
+        put_le(vp8x, 0, 3);
+        put_le(vp8x, static_cast<std::uint32_t>(canvas.width - 1), 3);
+        put_le(vp8x, static_cast<std::uint32_t>(canvas.height - 1), 3);
+        put_chunk("VP8X", vp8x);
+        if (icc)
+            put_chunk("ICCP", *icc);
+        std::vector<std::uint8_t> anim;
+        put_le(anim, header.background, 4);
+        put_le(anim, static_cast<std::uint32_t>(header.loops), 2);
+        put_chunk("ANIM", anim);
+        body.insert(body.end(), frames_.begin(), frames_.end());
+        if (exif)
+            put_chunk("EXIF", *exif);
+        if (xmp)
+            put_chunk("XMP ", *xmp);
+        std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F'};
+        put_le(out, static_cast<std::uint32_t>(body.size()), 4);
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    }
+
+private:
+    // The chunks the still encoder writes for one frame.
+    void encode(const Rect& rect, const std::vector<std::uint8_t>& rgba)
+    {
+        WebpPicture picture;
+        picture.picture.use_argb = lossless_ ? 1 : 0;
+        picture.picture.width = rect.width;
+        picture.picture.height = rect.height;
+        if (!WebPPictureImportRGBA(&picture.picture, rgba.data(), rect.width * 4))
+            throw ConversionError("out of memory");
+        WebPMemoryWriter writer;
+        WebPMemoryWriterInit(&writer);
+        picture.picture.writer = WebPMemoryWrite;
+        picture.picture.custom_ptr = &writer;
+        const int ok = WebPEncode(&config_, &picture.picture);
+        std::unique_ptr<std::uint8_t, void (*)(void*)> encoded(writer.mem, WebPFree);
+        if (!ok)
+            throw ConversionError("cannot encode the WebP animation");
+        for (std::size_t i = 3; i < rgba.size(); i += 4)
+            has_alpha_ = has_alpha_ || rgba[i] != 255;
+
+        std::vector<std::uint8_t>& out = last_chunks_;
+        out.clear();
+        for_each_chunk(riff_body({writer.mem, writer.size}), [&](const Chunk& chunk) {
+            if (chunk.is("VP8X"))
+                return;
+            out.insert(out.end(), chunk.tag, chunk.tag + 4);
+            put_le(out, static_cast<std::uint32_t>(chunk.payload.size()), 4);
+            out.insert(out.end(), chunk.payload.begin(), chunk.payload.end());
+            if (chunk.payload.size() & 1)
+                out.push_back(0);
+        });
+    }
+
+    bool lossless_;
+    WebPConfig config_;
+    std::vector<std::uint8_t> frames_;
+    Rect last_rect_;
+    std::vector<std::uint8_t> last_rgba_;
+    std::vector<std::uint8_t> last_chunks_;
+    bool has_alpha_ = false;
+};
+
+// WebP frames start on even pixels.
+Rect on_even_pixels(const Rect& rect)
+{
+    const int left = rect.left & ~1;
+    const int top = rect.top & ~1;
+    return {left, top, rect.right() - left, rect.bottom() - top};
+}
+
+}  // namespace
+
+bool webp_animation_is_lossless(Bytes data)
+{
+    bool lossless = true;
+    for_each_frame(data, [&](const SourceFrame& frame) {
+        WebPBitstreamFeatures features;
+        if (WebPGetFeatures(frame.bitstream.data(), frame.bitstream.size(), &features) != VP8_STATUS_OK ||
+            features.format != 2)
+            lossless = false;
+    });
+    return lossless;
+}
+
+ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const WebpMetadata& metadata, bool lossless,
+                                   const Limits& limits)
+{
+    const bool resize = !(target == source);
+    const std::uint64_t canvas_bytes = static_cast<std::uint64_t>(source.width) * source.height * 4;
+    const std::uint64_t target_bytes = static_cast<std::uint64_t>(target.width) * target.height * 4;
+    // The canvas, one decoded source frame (and the lossless decoder's own
+    // copy of it), and one output frame with the encoder's work on it.
+    const std::uint64_t encoder_bytes =
+        target_bytes / 4 * (lossless ? kLosslessEncoderBytesPerPixel : kLossyEncoderBytesPerPixel);
+    check_memory_need(canvas_bytes * 3 + (resize ? target_bytes * 2 + encoder_bytes : 0), limits);
+    if (!resize) {
+        composite(data, source, [](const std::vector<std::uint8_t>&, const Rect&, int) {});
+        return {.unchanged = true, .bytes = {}};
+    }
+
+    const RegionShrinker shrinker(source, target, ResampleFilter::Mitchell);
+    std::vector<std::uint8_t> pixels;
+    AnimationWriter writer(lossless);
+    const Rect whole{0, 0, source.width, source.height};
+    const AnimationHeader header =
+        composite(data, source, [&](const std::vector<std::uint8_t>& canvas, const Rect& changed, int duration) {
+            Rect rect = on_even_pixels(shrinker.affected(changed));
+            if (rect.empty())
+                rect = {0, 0, 1, 1};  // a frame that changes nothing still keeps its duration
+            // The whole rectangle is shrunk afresh from the canvas, so writing
+            // it over what was there, without blending, shows the new frame.
+            pixels.resize(static_cast<std::size_t>(rect.pixels()) * 4);
+            shrinker.shrink(canvas.data(), whole, rect, pixels.data());
+            writer.add(rect, pixels, duration);
+        });
+    return {.unchanged = false, .bytes = writer.finish(target, header, metadata)};
+}
+
+}  // namespace pictograve::convert

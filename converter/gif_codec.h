@@ -1,9 +1,0 @@
-#pragma once
-
-#include "shrink.h"
-
-namespace pictograve::convert {
-
-ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits);
-
-}  // namespace pictograve::convert

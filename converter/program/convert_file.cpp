@@ -1,0 +1,24 @@
+#include "program/convert_file.h"
+
+#include "files/file_replacer.h"
+#include "files/folder_entry.h"
+#include "files/input_file.h"
+#include "program/shrink.h"
+
+namespace pictograve::convert {
+
+void convert_file(const std::string& path, ScalePercents percents, const Limits& limits)
+{
+    const FolderEntry entry(path);
+    const InputFile input(entry.folder(), entry.name(), limits);
+    // The file's bytes are held throughout, so they count against the ceiling.
+    Limits rest = limits;
+    rest.memory_held += input.bytes().size();
+    const ShrinkResult result = shrink_picture(input.bytes(), percents, rest);
+    if (result.unchanged)
+        return;
+    input.check_unchanged(entry.folder(), entry.name());
+    replace_file(entry.folder(), entry.name(), result.bytes, input.status());
+}
+
+}  // namespace pictograve::convert

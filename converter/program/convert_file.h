@@ -1,0 +1,12 @@
+#pragma once
+
+#include "basics/picture_size.h"
+
+#include <string>
+
+namespace pictograve::convert {
+
+// Shrinks the picture file at `path` in place; throws ConversionError.
+void convert_file(const std::string& path, ScalePercents percents, const Limits& limits = {});
+
+}  // namespace pictograve::convert

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "basics/picture_bytes.h"
+
+namespace pictograve::convert {
+
+enum class PictureFormat { Unknown, Jpeg, Png, Gif, Bmp, WebP, Tiff, Ico, Cursor };
+
+// Tells the format from the first bytes of the content, never from a name.
+PictureFormat detect_format(Bytes data);
+
+}  // namespace pictograve::convert

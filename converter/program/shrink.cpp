@@ -1,0 +1,35 @@
+#include "program/shrink.h"
+
+#include "basics/conversion_error.h"
+#include "formats/apng_codec.h"
+#include "formats/apng_structure.h"
+#include "formats/bmp_codec.h"
+#include "formats/gif_codec.h"
+#include "formats/ico_codec.h"
+#include "formats/jpeg_codec.h"
+#include "formats/png_codec.h"
+#include "formats/webp_codec.h"
+#include "program/picture_format.h"
+
+namespace pictograve::convert {
+
+ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    if (data.empty())
+        throw ConversionError("empty file");
+    switch (detect_format(data)) {
+    case PictureFormat::Jpeg: return shrink_jpeg(data, percents, limits);
+    case PictureFormat::Png:
+        return is_animated_png(data) ? shrink_apng(data, percents, limits) : shrink_png(data, percents, limits);
+    case PictureFormat::Gif: return shrink_gif(data, percents, limits);
+    case PictureFormat::Bmp: return shrink_bmp(data, percents, limits);
+    case PictureFormat::WebP: return shrink_webp(data, percents, limits);
+    case PictureFormat::Tiff: throw ConversionError("TIFF pictures are not supported");
+    case PictureFormat::Ico: return shrink_ico(data, percents, limits);
+    case PictureFormat::Cursor: throw ConversionError("cursor (CUR) files are not supported");
+    case PictureFormat::Unknown: break;
+    }
+    throw ConversionError("not a picture in a known format");
+}
+
+}  // namespace pictograve::convert

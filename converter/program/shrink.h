@@ -1,0 +1,13 @@
+#pragma once
+
+#include "basics/picture_bytes.h"
+#include "basics/picture_size.h"
+
+namespace pictograve::convert {
+
+// Decodes a picture held in memory, shrinks it and encodes it again in the
+// same format: hands it to the codec of the format its first bytes show.
+// Throws ConversionError with a short reason on any failure.
+ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits = {});
+
+}  // namespace pictograve::convert
