@@ -49,10 +49,14 @@ static void make_text(void) {
         for (int s = 0; s < 3; ++s) {
           int kind = (int)(next_random() % 4);
           int gx = x + (int)(next_random() % 16), gy = line + (int)(next_random() % 14);
-          if (kind == 0) stroke(gx, line, 0, 1, 34);
-          else if (kind == 1) stroke(x, gy + 10, 1, 0, 20);
-          else if (kind == 2) stroke(gx, line + 10, 1, 1, 20);
-          else stroke(gx + 10, line + 10, -1, 1, 20);
+          if (kind == 0)
+            stroke(gx, line, 0, 1, 34);
+          else if (kind == 1)
+            stroke(x, gy + 10, 1, 0, 20);
+          else if (kind == 2)
+            stroke(gx, line + 10, 1, 1, 20);
+          else
+            stroke(gx + 10, line + 10, -1, 1, 20);
         }
       x += 26;
     }
@@ -81,7 +85,10 @@ static TIFF* open_page(const char* folder, const char* name, int width, int heig
   char path[4096];
   snprintf(path, sizeof path, "%s/%s", folder, name);
   TIFF* tiff = TIFFOpen(path, "w");
-  if (!tiff) { fprintf(stderr, "cannot write %s\n", path); exit(1); }
+  if (!tiff) {
+    fprintf(stderr, "cannot write %s\n", path);
+    exit(1);
+  }
   TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
@@ -98,14 +105,17 @@ static TIFF* open_page(const char* folder, const char* name, int width, int heig
 }
 
 int main(int argc, char** argv) {
-  if (argc != 2) { fprintf(stderr, "usage: %s FOLDER\n", argv[0]); return 2; }
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
   const char* folder = argv[1];
   make_text();
   TIFF* rgb = open_page(folder, "rgb_lzw.tif", PAGE_W, PAGE_H, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 0);
-  TIFF* grey = open_page(folder, "grey_deflate.tif", PAGE_W, PAGE_H, 1, 8, PHOTOMETRIC_MINISBLACK,
-                         COMPRESSION_ADOBE_DEFLATE, 1);
-  TIFF* bilevel = open_page(folder, "bilevel_g4.tif", PAGE_W, PAGE_H, 1, 1, PHOTOMETRIC_MINISWHITE,
-                            COMPRESSION_CCITTFAX4, 0);
+  TIFF* grey =
+      open_page(folder, "grey_deflate.tif", PAGE_W, PAGE_H, 1, 8, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, 1);
+  TIFF* bilevel =
+      open_page(folder, "bilevel_g4.tif", PAGE_W, PAGE_H, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 0);
   uint8_t* rgb_row = malloc(PAGE_W * 3);
   uint8_t* grey_row = malloc(PAGE_W);
   uint8_t* bit_row = malloc((PAGE_W + 7) / 8);
@@ -127,7 +137,8 @@ int main(int argc, char** argv) {
   TIFFClose(grey);
   TIFFClose(bilevel);
 
-  TIFF* photo = open_page(folder, "photo16.tif", PHOTO_W, PHOTO_H, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 1);
+  TIFF* photo =
+      open_page(folder, "photo16.tif", PHOTO_W, PHOTO_H, 3, 16, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 1);
   uint16_t* photo_row = malloc((size_t)PHOTO_W * 3 * sizeof(uint16_t));
   for (int y = 0; y < PHOTO_H; ++y) {
     for (int x = 0; x < PHOTO_W; ++x) {
@@ -138,7 +149,10 @@ int main(int argc, char** argv) {
         photo_row[3 * x + c] = (uint16_t)(v < 0 ? 0 : v > 65535 ? 65535 : v);
       }
     }
-    if (TIFFWriteScanline(photo, photo_row, (uint32_t)y, 0) < 0) { fprintf(stderr, "write failed\n"); return 1; }
+    if (TIFFWriteScanline(photo, photo_row, (uint32_t)y, 0) < 0) {
+      fprintf(stderr, "write failed\n");
+      return 1;
+    }
   }
   TIFFClose(photo);
   return 0;

@@ -4,9 +4,9 @@
 // TIFF pages of every layout the converter keeps are shrunk into the same
 // layout and compared with an exact resize of the decoded original; damaged
 // files are refused with one line and left as they were.
+#include "basics/picture_size.h"
 #include "converter_process.h"
-#include "picture_size.h"
-#include "resizer.h"
+#include "pixels/resizer.h"
 #include "temporary_folder.h"
 #include "tiff_fixtures.h"
 

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shrink.h"
-#include "tiff_io.h"
-#include "tiff_page.h"
+#include "basics/picture_bytes.h"
+#include "formats/tiff_io.h"
+#include "formats/tiff_page.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "picture_size.h"
-#include "shrink.h"
+#include "basics/picture_bytes.h"
+#include "basics/picture_size.h"
 
 #include <cstdint>
 #include <vector>

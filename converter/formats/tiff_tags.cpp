@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Pictograve developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tiff_tags.h"
+#include "formats/tiff_tags.h"
 
-#include "jpeg_codec.h"
-#include "jpeg_quality.h"
+#include "formats/jpeg_codec.h"
+#include "formats/jpeg_quality.h"
 
 #include <algorithm>
 #include <cstring>

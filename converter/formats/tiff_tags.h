@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "tiff_io.h"
+#include "formats/tiff_io.h"
 
 namespace pictograve::convert {
 

@@ -1,18 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The Pictograve developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tiff_codec.h"
+#include "formats/tiff_codec.h"
 
-#include "conversion_error.h"
-#include "palette_quantizer.h"
-#include "resizer.h"
-#include "row_pipeline.h"
-#include "tiff_exif.h"
-#include "tiff_io.h"
-#include "tiff_page.h"
-#include "tiff_page_writer.h"
-#include "tiff_rows.h"
-#include "tiff_samples.h"
-#include "tiff_tags.h"
+#include "basics/conversion_error.h"
+#include "formats/tiff_exif.h"
+#include "formats/tiff_io.h"
+#include "formats/tiff_page.h"
+#include "formats/tiff_page_writer.h"
+#include "formats/tiff_rows.h"
+#include "formats/tiff_samples.h"
+#include "formats/tiff_tags.h"
+#include "pixels/palette_quantizer.h"
+#include "pixels/resizer.h"
+#include "pixels/row_pipeline.h"
 
 #include <algorithm>
 #include <array>

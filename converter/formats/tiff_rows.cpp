@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Pictograve developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tiff_rows.h"
+#include "formats/tiff_rows.h"
 
-#include "conversion_error.h"
-#include "tiff_samples.h"
+#include "basics/conversion_error.h"
+#include "formats/tiff_samples.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Pictograve developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tiff_io.h"
+#include "formats/tiff_io.h"
 
-#include "conversion_error.h"
+#include "basics/conversion_error.h"
 
 #include <algorithm>
 #include <cstdarg>

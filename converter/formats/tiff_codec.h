@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shrink.h"
+#include "basics/picture_bytes.h"
+#include "basics/picture_size.h"
 
 namespace pictograve::convert {
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "tiff_io.h"
-#include "tiff_page.h"
+#include "formats/tiff_io.h"
+#include "formats/tiff_page.h"
 
 #include <array>
 #include <cstdint>
