@@ -28,7 +28,9 @@ PictureFormat detect_format(Bytes data)
         return PictureFormat::Bmp;
     if (starts_with(data, "RIFF", 4) && starts_with(data, "WEBP", 4, 8))
         return PictureFormat::WebP;
-    if (starts_with(data, "II*\0", 4) || starts_with(data, "MM\0*", 4))
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    if (starts_with(data, "II*\0", 4) || starts_with(data, "MM\0*", 4) || starts_with(data, "II+\0", 4) ||
+        starts_with(data, "MM\0+", 4))
         return PictureFormat::Tiff;
     // Icons and cursors: a reserved zero, the type, then at least one picture.
     if (data.size() >= 6 && (data[4] != 0 || data[5] != 0)) {
