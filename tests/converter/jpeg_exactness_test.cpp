@@ -224,8 +224,8 @@ std::vector<ExactnessCase> exactness_cases()
     for (const Sampling sampling : {Sampling::Grey, Sampling::S444, Sampling::S422, Sampling::S420}) {
         for (int side = 1; side <= 17; ++side)
             cases.push_back({side, side, sampling});
-        for (const auto& [width, height] :
-             std::vector<std::pair<int, int>>{{17, 1}, {1, 17}, {5, 13}, {227, 149}, {531, 373}, {1001, 667}, {2049, 299}})
+        for (const auto& [width, height] : std::vector<std::pair<int, int>>{
+                 {17, 1}, {1, 17}, {5, 13}, {227, 149}, {531, 373}, {1001, 667}, {2049, 299}})
             cases.push_back({width, height, sampling});
     }
     return cases;
