@@ -2,55 +2,72 @@
 # SPDX-FileCopyrightText: 2026 The Pictograve developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# package.sh: builds a release and writes dist/pictograve_<version>_<arch>.deb,
-# then checks it with lintian. Build folder: build-package (kept for the next
-# run), staging in build-package/deb-root.
+# package.sh: builds the Debian package the way Debian builds it
+# (dpkg-buildpackage with debian/), writes dist/pictograve_<version>_<arch>.deb
+# (its debug symbols beside it), then checks it with lintian. It builds in a
+# copy of the working tree in build-package/, since dpkg-buildpackage writes
+# the packages into the folder above the source and leaves its build folders
+# in the source.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-"$here/install-packages.sh" debian-packages.txt debian-packages-converter.txt debian-packages-package.txt
+"$here/install-packages.sh" debian-packages-package.txt
+
+# The build dependencies are the ones debian/control names; it must name
+# every library the converter links (scripts/debian-packages-converter.txt).
+build_depends=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$root/debian/control")
+while read -r name _; do
+  [[ -z "$name" || "$name" == \#* ]] && continue
+  if ! grep -qE "(^|[ ,])$name([ ,(]|$)" <<<"$build_depends"; then
+    echo "debian/control: Build-Depends lacks $name (scripts/debian-packages-converter.txt)" >&2
+    exit 1
+  fi
+done <"$here/debian-packages-converter.txt"
+if ! (cd "$root" && dpkg-checkbuilddeps 2>/dev/null); then
+  if [[ $(id -u) -eq 0 ]]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get build-dep -y -qq "$root/"
+  else
+    echo "Build dependencies are missing; install them with:" >&2
+    echo "  sudo apt-get build-dep $root/" >&2
+    exit 1
+  fi
+fi
+
+version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
+project_version=$(sed -n 's/^project(Pictograve VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+if [[ "$version" != "$project_version" ]]; then
+  echo "debian/changelog is at $version but CMakeLists.txt at $project_version" >&2
+  exit 1
+fi
 
 build="$root/build-package"
-stage="$build/deb-root"
-# Linked with full RELRO and immediate binding, as Debian hardens its programs.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DPICTOGRAVE_BUILD_TESTS=OFF -DPICTOGRAVE_BUILD_BENCH=OFF "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro,-z,now" >/dev/null
-cmake --build "$build" -j"$(nproc)"
-rm -rf "$stage"
-DESTDIR="$stage" cmake --install "$build" --strip >/dev/null
-for binary in "$stage/usr/lib/pictograve/pictograve" "$stage/usr/bin/pictograve-convert"; do
-  objcopy --remove-section=.comment "$binary"
-done
+source="$build/pictograve-$version"
+rm -rf "$build"
+mkdir -p "$source"
+# The files git knows of (changed or new ones as they are now), not build
+# folders or packages from earlier runs.
+(cd "$root" && git ls-files -z --cached --others --exclude-standard) |
+  while IFS= read -r -d '' file; do [[ -e "$root/$file" ]] && printf '%s\0' "$file"; done |
+  tar -C "$root" --null -T - -cf - | tar -C "$source" -xf -
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# ccache only speeds up repeated builds; the compiler's output is the same.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+(cd "$source" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b)
+
 arch=$(dpkg --print-architecture)
-doc="$stage/usr/share/doc/pictograve"
-install -d -m 755 "$doc" "$stage/usr/share/lintian/overrides" "$stage/DEBIAN"
-install -m 644 "$root/packaging/copyright" "$doc/copyright"
-gzip -9n <"$root/packaging/changelog" >"$doc/changelog.gz"
-chmod 644 "$doc/changelog.gz"
-install -m 644 "$root/packaging/lintian-overrides" "$stage/usr/share/lintian/overrides/pictograve"
-
-# Run-time dependencies, worked out from the binaries' own needs.
-shlibs_dir=$(mktemp -d)
-trap 'rm -rf "$shlibs_dir"' EXIT
-mkdir "$shlibs_dir/debian"
-printf 'Source: pictograve\n\nPackage: pictograve\nArchitecture: any\n' >"$shlibs_dir/debian/control"
-depends=$(cd "$shlibs_dir" && dpkg-shlibdeps -O -e"$stage/usr/lib/pictograve/pictograve" \
-  -e"$stage/usr/bin/pictograve-convert" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
-
-installed_size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)
-sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@DEPENDS@/$depends/" \
-  -e "s/@INSTALLED_SIZE@/$installed_size/" "$root/packaging/control.in" >"$stage/DEBIAN/control"
-
-(cd "$stage" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 md5sum) \
-  >"$stage/DEBIAN/md5sums"
-
 mkdir -p "$root/dist"
 package="$root/dist/pictograve_${version}_${arch}.deb"
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >/dev/null
+mv "$build/pictograve_${version}_${arch}.deb" "$package"
+mv "$build"/pictograve-dbgsym_"${version}"_"${arch}".deb "$root/dist/" 2>/dev/null || true
 echo "Wrote $package ($(du -h "$package" | cut -f1))"
-lintian --info "$package" || { echo "lintian found errors" >&2; exit 1; }
-# The tags overridden on purpose (reasons in packaging/lintian-overrides).
+
+# No error and no warning; what remains at info and pedantic level is shown.
+lintian -I --pedantic --display-experimental --fail-on error,warning "$package" ||
+  { echo "lintian found errors or warnings" >&2; exit 1; }
+# The tags overridden on purpose (reasons in debian/pictograve.lintian-overrides).
 lintian --show-overrides --fail-on none "$package" | grep '^O:' || true
-echo "lintian: no errors"
+echo "lintian: no errors, no warnings"

@@ -15,6 +15,9 @@ jobs=$(nproc)
 echo "== formatting"
 "$here/check-format.sh"
 
+echo "== licence information (REUSE)"
+reuse --root "$root" lint
+
 echo "== release build"
 "$here/build.sh" "$root/build"
 ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
