@@ -1,5 +1,7 @@
 #include "program/picture_format.h"
 
+#include "formats/heif_boxes.h"
+
 #include <cstring>
 
 namespace pictograve::convert {
@@ -27,6 +29,8 @@ PictureFormat detect_format(Bytes data)
         return PictureFormat::WebP;
     if (starts_with(data, "II*\0", 4) || starts_with(data, "MM\0*", 4))
         return PictureFormat::Tiff;
+    if (detect_heif_kind(data) != HeifKind::None)
+        return PictureFormat::Heif;
     // Icons and cursors: a reserved zero, the type, then at least one picture.
     if (data.size() >= 6 && (data[4] != 0 || data[5] != 0)) {
         if (starts_with(data, "\0\0\1\0", 4))
