@@ -1,6 +1,7 @@
 // Feeds the decoding entry a fixed series of mutated small pictures, so the
 // sanitizer build exercises damaged input without a fuzzing engine. The
 // series depends only on the seed, so a failure repeats exactly.
+#include "heif_fixtures.h"
 #include "picture_fixtures.h"
 #include "png_fixtures.h"
 
@@ -114,7 +115,21 @@ std::vector<ByteVector> seeds()
     WebpOptions animated;
     animated.frame_ms = 50;
     animated.loops = 0;
+    HeifFixture turned_heic;
+    turned_heic.width = 24;
+    turned_heic.height = 16;
+    turned_heic.rotation = 1;
+    turned_heic.exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
+    HeifFixture avif_with_alpha;
+    avif_with_alpha.avif = true;
+    avif_with_alpha.width = 24;
+    avif_with_alpha.height = 16;
+    avif_with_alpha.alpha = true;
+    avif_with_alpha.mirror_axis = 1;
     return {
+        make_heif(turned_heic),
+        make_heif(avif_with_alpha),
+        make_heif_grid_of(16, 2, 1),
         make_jpeg(opaque, {.quality = 80, .grey = false, .progressive = false, .with_exif = true, .with_icc = true}),
         make_jpeg(opaque, {.quality = 60, .grey = true, .progressive = true}),
         make_png(alpha, {.kind = PngKind::Rgba8, .interlaced = false, .with_icc = true, .with_exif = true}),
