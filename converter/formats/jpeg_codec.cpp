@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "formats/jpeg_codec.h"
 
 #include "basics/conversion_error.h"
@@ -22,6 +25,38 @@ namespace pictograve::convert {
 namespace {
 
 constexpr int kRowsPerBatch = 32;
+
+// With optimised Huffman tables libjpeg keeps every coefficient of the output
+// (128 bytes for each 8x8 block) until a second pass. Up to this much (a
+// 4:2:0 thumbnail of about 22 megapixels) the 1-5% fewer bytes are worth it;
+// above it the standard tables are used and the output goes out in one pass.
+constexpr std::uint64_t kMaxOptimizedCodingBytes = std::uint64_t{64} << 20;
+
+// The coefficients of a picture of this size with these components' sampling.
+std::uint64_t coefficient_bytes(Size size, const jpeg_component_info* components, int count)
+{
+    int max_h = 1;
+    int max_v = 1;
+    for (int c = 0; c < count; ++c) {
+        max_h = std::max(max_h, components[c].h_samp_factor);
+        max_v = std::max(max_v, components[c].v_samp_factor);
+    }
+    const std::uint64_t mcu_columns = (static_cast<std::uint64_t>(size.width) + 8 * max_h - 1) / (8 * max_h);
+    const std::uint64_t mcu_rows = (static_cast<std::uint64_t>(size.height) + 8 * max_v - 1) / (8 * max_v);
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < count; ++c)
+        blocks += mcu_columns * std::max(components[c].h_samp_factor, 1) * mcu_rows *
+                  std::max(components[c].v_samp_factor, 1);
+    return blocks * DCTSIZE2 * sizeof(JCOEF);
+}
+
+// What the encoder holds beyond the picture: the coefficients, when it
+// optimises its tables.
+std::uint64_t huffman_optimization_bytes(Size size, const jpeg_component_info* components, int count)
+{
+    const std::uint64_t bytes = coefficient_bytes(size, components, count);
+    return bytes <= kMaxOptimizedCodingBytes ? bytes : 0;
+}
 
 struct Decompressor {
     jpeg_decompress_struct info{};
@@ -140,18 +175,50 @@ JpegTraits read_traits(jpeg_decompress_struct& info, JpegErrors& errors)
     return traits;
 }
 
-// Smallest DCT scale (n/8) whose output still covers the target, so the
-// decoder does most of the shrinking almost for free.
+// libjpeg scales a subsampled chroma component up inside its DCT only when
+// it is subsampled alike across and down; 4:2:2 chroma is interpolated
+// between samples instead, which a reduced decode makes coarser.
+bool chroma_upsampled_unevenly(const jpeg_decompress_struct& info)
+{
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        if (info.max_h_samp_factor * component.v_samp_factor != info.max_v_samp_factor * component.h_samp_factor)
+            return true;
+    }
+    return false;
+}
+
+// The DCT scale (n/8) to decode at: the smallest whose output is enough
+// larger than the target for the Lanczos pass after it to come out as from a
+// full-size decode. A reduced decode filters each 8x8 block on its own, far
+// more crudely than Lanczos does: at 1/8 a pixel is its block's mean, at 2/8
+// little better. Measured against a full-size decode on noise-like pictures,
+// 1.25 times the target is enough from 4/8 up, twice the target below 4/8 and
+// for 4:2:2 chroma. The decoded size is the picture's size times n/8, of
+// which libjpeg rounds up a part of a pixel at the right and bottom edges.
+// Small pictures and narrow strips are decoded whole: there edge blocks, cut
+// short and padded by the encoder, make up much of the picture, a thumbnail
+// of a few pixels is at the mercy of each one, and decoding them whole costs
+// little.
 void choose_dct_scale(jpeg_decompress_struct& info, JpegErrors& errors, Size target)
 {
+    constexpr std::uint64_t kWholeDecodePixels = 1u << 19;
+    constexpr JDIMENSION kWholeDecodeSide = 64;
     info.scale_denom = 8;
-    for (unsigned int numerator = 1; numerator <= 8; ++numerator) {
-        info.scale_num = numerator;
-        jpeg_guarded(errors, [&] { jpeg_calc_output_dimensions(&info); });
-        if (static_cast<int>(info.output_width) >= target.width &&
-            static_cast<int>(info.output_height) >= target.height)
-            return;
+    info.scale_num = 8;
+    const std::uint64_t pixels = std::uint64_t(info.image_width) * info.image_height;
+    if (pixels > kWholeDecodePixels && info.image_width >= kWholeDecodeSide && info.image_height >= kWholeDecodeSide) {
+        const bool uneven_chroma = chroma_upsampled_unevenly(info);
+        for (unsigned int numerator = 1; numerator < 8; ++numerator) {
+            const double margin = numerator < 4 || uneven_chroma ? 2.0 : 1.25;
+            if (info.image_width * numerator >= margin * 8 * target.width &&
+                info.image_height * numerator >= margin * 8 * target.height) {
+                info.scale_num = numerator;
+                break;
+            }
+        }
     }
+    jpeg_guarded(errors, [&] { jpeg_calc_output_dimensions(&info); });
 }
 
 // Never finer than the source: each divisor is at least the source's.
@@ -199,7 +266,8 @@ std::vector<std::uint8_t> encode(const Resizer<std::uint8_t>& picture, J_COLOR_S
         }
     }
     apply_quality(info, errors, traits);
-    info.optimize_coding = TRUE;
+    info.optimize_coding =
+        huffman_optimization_bytes({picture.width(), picture.height()}, info.comp_info, info.num_components) > 0;
     info.write_JFIF_header = traits.wrote_jfif && info.write_JFIF_header;
     info.density_unit = traits.density_unit;
     info.X_density = traits.x_density;
@@ -302,7 +370,9 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
     const Size target = scaled_size(source, percents);
     const std::uint64_t target_bytes =
         target == source ? 0 : std::uint64_t(target.width) * std::uint64_t(target.height) * info.num_components;
-    check_memory_need(whole_picture_coefficient_bytes(info) + target_bytes, limits);
+    const std::uint64_t encoder_bytes =
+        target == source ? 0 : huffman_optimization_bytes(target, info.comp_info, info.num_components);
+    check_memory_need(whole_picture_coefficient_bytes(info) + target_bytes + encoder_bytes, limits);
     // Whatever else the library would allocate stays under the ceiling too.
     info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(memory_left(limits), LONG_MAX));
     if (target == source) {
@@ -315,8 +385,11 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
     info.dct_method = JDCT_ISLOW;
     jpeg_guarded(errors, [&] { jpeg_start_decompress(&info); });
 
+    const SourceExtent extent{info.image_width * static_cast<double>(info.scale_num) / info.scale_denom,
+                              info.image_height * static_cast<double>(info.scale_num) / info.scale_denom};
     Resizer<std::uint8_t> resizer(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                                  target.width, target.height, info.output_components, false);
+                                  target.width, target.height, info.output_components, false, ResampleFilter::Lanczos3,
+                                  {}, extent);
     const std::size_t stride = static_cast<std::size_t>(info.output_width) * info.output_components;
     std::vector<JSAMPROW> pointers(kRowsPerBatch);
     run_row_pipeline<JSAMPLE>(
