@@ -35,8 +35,8 @@ std::string usage_text()
 {
     return "usage: pictograve-convert -resize WIDTH% HEIGHT% FILE\n"
            "Shrinks FILE in place to WIDTH percent of its width and HEIGHT percent of its height\n"
-           "(whole numbers from 1 to 100), keeping its format: JPEG, PNG, GIF, BMP, WebP, ICO,\n"
-           "HEIC or AVIF (these two need the libheif1 package).\n"
+           "(whole numbers from 1 to 100), keeping its format: JPEG, PNG, GIF, BMP, WebP, ICO, TIFF (every\n"
+           "page), HEIC or AVIF (these two need the libheif1 package).\n"
            "The file is replaced only when the new picture is complete.\n"
            "  --help     show this text\n"
            "  --version  show the version\n"

@@ -30,7 +30,9 @@ PictureFormat detect_format(Bytes data)
         return PictureFormat::Bmp;
     if (starts_with(data, "RIFF", 4) && starts_with(data, "WEBP", 4, 8))
         return PictureFormat::WebP;
-    if (starts_with(data, "II*\0", 4) || starts_with(data, "MM\0*", 4))
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    if (starts_with(data, "II*\0", 4) || starts_with(data, "MM\0*", 4) || starts_with(data, "II+\0", 4) ||
+        starts_with(data, "MM\0+", 4))
         return PictureFormat::Tiff;
     if (detect_heif_kind(data) != HeifKind::None)
         return PictureFormat::Heif;

@@ -12,6 +12,7 @@
 #include "formats/ico_codec.h"
 #include "formats/jpeg_codec.h"
 #include "formats/png_codec.h"
+#include "formats/tiff_codec.h"
 #include "formats/webp_codec.h"
 #include "program/picture_format.h"
 
@@ -28,7 +29,7 @@ ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& li
     case PictureFormat::Gif: return shrink_gif(data, percents, limits);
     case PictureFormat::Bmp: return shrink_bmp(data, percents, limits);
     case PictureFormat::WebP: return shrink_webp(data, percents, limits);
-    case PictureFormat::Tiff: throw ConversionError("TIFF pictures are not supported");
+    case PictureFormat::Tiff: return shrink_tiff(data, percents, limits);
     case PictureFormat::Ico: return shrink_ico(data, percents, limits);
     case PictureFormat::Heif: return shrink_heif(data, percents, limits);
     case PictureFormat::Cursor: throw ConversionError("cursor (CUR) files are not supported");
