@@ -162,21 +162,7 @@ std::vector<ByteVector> seeds()
     WebpOptions animated;
     animated.frame_ms = 50;
     animated.loops = 0;
-    HeifFixture turned_heic;
-    turned_heic.width = 24;
-    turned_heic.height = 16;
-    turned_heic.rotation = 1;
-    turned_heic.exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
-    HeifFixture avif_with_alpha;
-    avif_with_alpha.avif = true;
-    avif_with_alpha.width = 24;
-    avif_with_alpha.height = 16;
-    avif_with_alpha.alpha = true;
-    avif_with_alpha.mirror_axis = 1;
     return {
-        make_heif(turned_heic),
-        make_heif(avif_with_alpha),
-        make_heif_grid_of(16, 2, 1),
         make_jpeg(opaque, {.quality = 80, .grey = false, .progressive = false, .with_exif = true, .with_icc = true}),
         make_jpeg(opaque, {.quality = 60, .grey = true, .progressive = true}),
         make_png(alpha, {.kind = PngKind::Rgba8, .interlaced = false, .with_icc = true, .with_exif = true}),
@@ -192,6 +178,25 @@ std::vector<ByteVector> seeds()
         make_webp({alpha}, lossless),
         make_webp({alpha, opaque}, animated),
         animated_png()};
+}
+
+// HEIC and AVIF go through their own series, so adding them left the series
+// of the other formats as it was.
+std::vector<ByteVector> heif_seeds()
+{
+    using namespace pictograve::convert::testing;
+    HeifFixture turned_heic;
+    turned_heic.width = 24;
+    turned_heic.height = 16;
+    turned_heic.rotation = 1;
+    turned_heic.exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
+    HeifFixture avif_with_alpha;
+    avif_with_alpha.avif = true;
+    avif_with_alpha.width = 24;
+    avif_with_alpha.height = 16;
+    avif_with_alpha.alpha = true;
+    avif_with_alpha.mirror_axis = 1;
+    return {make_heif(turned_heic), make_heif(avif_with_alpha), make_heif_grid_of(16, 2, 1)};
 }
 
 std::vector<ByteVector> all_seeds()
@@ -248,6 +253,15 @@ int main(int argc, char** argv)
             restore_png_checksums(input);
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
-    std::printf("%ld mutated pictures decoded without a fault\n", iterations);
+    const std::vector<ByteVector> heif = heif_seeds();
+    Random heif_random{0xD1B54A32D192ED03ull};
+    const long heif_iterations = iterations / 10;
+    for (const ByteVector& seed : heif)
+        LLVMFuzzerTestOneInput(seed.data(), seed.size());
+    for (long i = 0; i < heif_iterations; ++i) {
+        const ByteVector input = mutate(heif[static_cast<std::size_t>(i) % heif.size()], heif_random);
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+    }
+    std::printf("%ld mutated pictures decoded without a fault\n", iterations + heif_iterations);
     return 0;
 }
