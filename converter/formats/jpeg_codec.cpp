@@ -104,7 +104,7 @@ struct JpegTraits {
     std::vector<std::uint8_t> icc_profile;
 };
 
-JpegTraits read_traits(jpeg_decompress_struct& info, JpegErrors& errors)
+JpegTraits read_traits(const jpeg_decompress_struct& info)
 {
     JpegTraits traits;
     traits.stored_space = info.jpeg_color_space;
@@ -131,13 +131,33 @@ JpegTraits read_traits(jpeg_decompress_struct& info, JpegErrors& errors)
         if (marker->marker == JPEG_APP0 + 1)
             traits.app1_markers.emplace_back(marker->data, marker->data + marker->data_length);
     }
+    return traits;
+}
+
+// Reads the markers after the last scan up to the end marker, as finishing
+// would, so that the saved ones stay readable: finishing frees them.
+void read_to_end_marker(jpeg_decompress_struct& info, JpegErrors& errors)
+{
+    jpeg_guarded(errors, [&] {
+        int status = JPEG_SUSPENDED;
+        do
+            status = jpeg_consume_input(&info);
+        while (status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED);
+    });
+}
+
+// The profile's segments may stand anywhere: before the frame header, between
+// it and the first scan, between scans, or after the last. Asked once every
+// marker up to the end has been read.
+std::vector<std::uint8_t> read_icc_profile(jpeg_decompress_struct& info, JpegErrors& errors)
+{
+    std::vector<std::uint8_t> profile;
     JOCTET* icc = nullptr;
     unsigned int icc_length = 0;
-    if (jpeg_guarded(errors, [&] { return jpeg_read_icc_profile(&info, &icc, &icc_length); }) && icc != nullptr) {
-        traits.icc_profile.assign(icc, icc + icc_length);
-    }
+    if (jpeg_guarded(errors, [&] { return jpeg_read_icc_profile(&info, &icc, &icc_length); }) && icc != nullptr)
+        profile.assign(icc, icc + icc_length);
     std::free(icc);
-    return traits;
+    return profile;
 }
 
 // Smallest DCT scale (n/8) whose output still covers the target, so the
@@ -310,7 +330,7 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
         return {.unchanged = true, .bytes = {}};
     }
 
-    const JpegTraits traits = read_traits(info, errors);
+    JpegTraits traits = read_traits(info);
     choose_dct_scale(info, errors, target);
     info.dct_method = JDCT_ISLOW;
     jpeg_guarded(errors, [&] { jpeg_start_decompress(&info); });
@@ -337,6 +357,8 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
             for (int i = 0; i < count; ++i)
                 resizer.push_row(rows + stride * i);
         });
+    read_to_end_marker(info, errors);
+    traits.icc_profile = read_icc_profile(info, errors);
     finish_decoding(info, errors);
     if (!resizer.complete())
         throw ConversionError("truncated JPEG data");
