@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Where an installed Pictograve lives. The program reads its side files from
 # the folder that really holds its executable, so the executable and those
 # files share one private folder; bin/ only holds a link to it. The converter

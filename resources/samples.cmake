@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The sample pictures: copied to "Samples" beside the built program at build
 # time (cmake/install.cmake installs them beside the installed program). The
 # pictures are made by our own generator (scripts/make-samples.sh) and kept in

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # build.sh [BUILD_DIR [extra cmake arguments...]]: configures and builds
 # everything, or only the targets named in BUILD_TARGETS (space-separated).
 set -euo pipefail

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # check-format.sh [--fix]: checks (or with --fix, applies) the layout written
 # down in the .clang-format files on our C and C++ sources. Skipped with a
 # note where clang-format is not installed.

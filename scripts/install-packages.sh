@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # install-packages.sh LIST...: installs the Debian packages named in the lists
 # that are not installed yet. As root it runs apt-get; otherwise it prints the
 # exact command to run and fails.

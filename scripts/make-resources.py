@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Draws the pictures Pictograve ships beside its executable and writes them
 into resources/: the hand pointer HAND-M.CUR, the drag pointer drag.ico and the
 program icon (PNG in two sizes). Pure Python, no image library: every pixel is

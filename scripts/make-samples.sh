@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # make-samples.sh: paints the sample pictures with our own generator and puts
 # them in resources/Samples, where the build picks them up. Run it after
 # changing the generator, and commit the pictures.

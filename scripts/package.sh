@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # package.sh: builds a release and writes dist/pictograve_<version>_<arch>.deb,
 # then checks it with lintian. Build folder: build-package (kept for the next
 # run), staging in build-package/deb-root.

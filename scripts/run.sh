@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # run.sh: installs what is missing, builds and starts Pictograve.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # screenshot.sh [OUTPUT.png]: builds the program and renders its main window,
 # as a user first sees it, into a PNG (default docs/main-window.png). It runs
 # on the offscreen platform with fresh settings in a temporary folder and a

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # test.sh: installs what is missing, builds and runs every test, first in a
 # release build, then in a build with AddressSanitizer and UBSan.
 set -euo pipefail

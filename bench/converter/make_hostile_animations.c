@@ -24,20 +24,19 @@ static uint8_t noise_byte(void) {
   return (uint8_t)(noise_state >> 23);
 }
 
-static void fail(const char *what) {
+static void fail(const char* what) {
   fprintf(stderr, "make_hostile_animations: %s\n", what);
   exit(1);
 }
 
-static int exists(const char *path) { return access(path, F_OK) == 0; }
+static int exists(const char* path) { return access(path, F_OK) == 0; }
 
 // RGBA pixels of a `tile`-sided noise square repeated over width x height.
-static uint8_t *tiled_noise(int width, int height, int tile, int with_alpha) {
-  uint8_t *square = malloc((size_t)tile * tile * 4);
-  uint8_t *pixels = malloc((size_t)width * height * 4);
+static uint8_t* tiled_noise(int width, int height, int tile, int with_alpha) {
+  uint8_t* square = malloc((size_t)tile * tile * 4);
+  uint8_t* pixels = malloc((size_t)width * height * 4);
   if (!square || !pixels) fail("out of memory");
-  for (size_t i = 0; i < (size_t)tile * tile * 4; ++i)
-    square[i] = (i % 4 == 3 && !with_alpha) ? 255 : noise_byte();
+  for (size_t i = 0; i < (size_t)tile * tile * 4; ++i) square[i] = (i % 4 == 3 && !with_alpha) ? 255 : noise_byte();
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       memcpy(pixels + ((size_t)y * width + x) * 4, square + ((size_t)(y % tile) * tile + x % tile) * 4, 4);
@@ -45,7 +44,7 @@ static uint8_t *tiled_noise(int width, int height, int tile, int with_alpha) {
   return pixels;
 }
 
-static WebPData encode_webp(const uint8_t *rgba, int width, int height, int lossless, float quality) {
+static WebPData encode_webp(const uint8_t* rgba, int width, int height, int lossless, float quality) {
   WebPConfig config;
   WebPPicture picture;
   WebPMemoryWriter writer;
@@ -66,17 +65,17 @@ static WebPData encode_webp(const uint8_t *rgba, int width, int height, int loss
   return data;
 }
 
-static void write_file(const char *path, const uint8_t *bytes, size_t size) {
+static void write_file(const char* path, const uint8_t* bytes, size_t size) {
   char part[4096];
   snprintf(part, sizeof part, "%s.part", path);
-  FILE *file = fopen(part, "wb");
+  FILE* file = fopen(part, "wb");
   if (!file || fwrite(bytes, 1, size, file) != size || fclose(file) != 0) fail(path);
   if (rename(part, path) != 0) fail(path);
 }
 
-static void webp_still(const char *path, int side, int tile, int lossless) {
+static void webp_still(const char* path, int side, int tile, int lossless) {
   if (exists(path)) return;
-  uint8_t *rgba = tiled_noise(side, side, tile, !lossless);
+  uint8_t* rgba = tiled_noise(side, side, tile, !lossless);
   WebPData data = encode_webp(rgba, side, side, lossless, lossless ? 25.0f : 75.0f);
   free(rgba);
   write_file(path, data.bytes, data.size);
@@ -85,14 +84,14 @@ static void webp_still(const char *path, int side, int tile, int lossless) {
 
 // A lossy noise frame, then `frames` - 1 transparent lossless frames over the
 // whole canvas, blended, so each leaves the picture as it is.
-static void webp_noise_then_transparent(const char *path, int width, int height, int frames) {
+static void webp_noise_then_transparent(const char* path, int width, int height, int frames) {
   if (exists(path)) return;
-  uint8_t *rgba = tiled_noise(width, height, width > height ? width : height, 0);
+  uint8_t* rgba = tiled_noise(width, height, width > height ? width : height, 0);
   WebPData noise = encode_webp(rgba, width, height, 0, 90.0f);
   memset(rgba, 0, (size_t)width * height * 4);
   WebPData clear = encode_webp(rgba, width, height, 1, 75.0f);
   free(rgba);
-  WebPMux *mux = WebPMuxNew();
+  WebPMux* mux = WebPMuxNew();
   if (!mux) fail("WebPMuxNew");
   for (int i = 0; i < frames; ++i) {
     WebPMuxFrameInfo frame;
@@ -118,14 +117,14 @@ static void webp_noise_then_transparent(const char *path, int width, int height,
 
 // A 256-colour noise frame over the whole screen, then `frames` - 1
 // whole-screen frames of the transparent index only.
-static void gif_noise_then_transparent(const char *path, int side, int frames) {
+static void gif_noise_then_transparent(const char* path, int side, int frames) {
   if (exists(path)) return;
   char part[4096];
   snprintf(part, sizeof part, "%s.part", path);
   int error = 0;
-  GifFileType *gif = EGifOpenFileName(part, false, &error);
+  GifFileType* gif = EGifOpenFileName(part, false, &error);
   if (!gif) fail("EGifOpenFileName");
-  ColorMapObject *palette = GifMakeMapObject(256, NULL);
+  ColorMapObject* palette = GifMakeMapObject(256, NULL);
   for (int i = 0; i < 256; ++i) {
     palette->Colors[i].Red = (GifByteType)i;
     palette->Colors[i].Green = (GifByteType)(i * 7);
@@ -138,7 +137,7 @@ static void gif_noise_then_transparent(const char *path, int side, int frames) {
       EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK || EGifPutExtensionBlock(gif, 3, loop) != GIF_OK ||
       EGifPutExtensionTrailer(gif) != GIF_OK)
     fail("loop extension");
-  GifByteType *line = malloc((size_t)side);
+  GifByteType* line = malloc((size_t)side);
   for (int i = 0; i < frames; ++i) {
     // Delay 10, keep the frame, transparent index 255 on the later frames.
     GifByteType control[] = {(GifByteType)(i == 0 ? 0x04 : 0x05), 10, 0, 255};
@@ -155,7 +154,7 @@ static void gif_noise_then_transparent(const char *path, int side, int frames) {
   if (rename(part, path) != 0) fail(path);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) fail("usage: make_hostile_animations FOLDER");
   char path[4096];
 #define AT(name) (snprintf(path, sizeof path, "%s/%s", argv[1], name), path)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Builds a tree of files in a temporary folder, lists it once with find and
 // once through "Add All File(s) In Folder" into the input list, and prints
 // both times, their ratio and the peak memory. Then removes a stretch of

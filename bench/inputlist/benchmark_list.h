@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The input list the benchmark fills: the window's own list model, shown in
 // the window's list view, so that the figures include the list on screen.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # run.sh: builds the folder-adding benchmark in a release build and runs it.
 # Arguments go to the benchmark, e.g. --files 100000 --folders 1000 --rounds 3.
 set -euo pipefail

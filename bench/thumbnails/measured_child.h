@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Runs one piece of work in a child process of its own, so that its wall
 // time, CPU time (with every program it started) and peak memory (the

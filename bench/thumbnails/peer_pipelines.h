@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The same work as a thumbnail run, done by other tools one file at a time:
 // copy the file into the output folder, then start a program on the copy.

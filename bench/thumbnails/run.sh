@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # run.sh [CORPUS_FOLDER]: builds a release build in build-bench, makes the
 # benchmark corpus there when none is given, and times the thumbnail run
 # against the per-file pipelines of other tools.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // thumbnail_run_bench CORPUS_FOLDER [PERCENT]
 //
 // Drives the whole thumbnail run over every file of the corpus, as the Start

@@ -6,6 +6,7 @@
 #include "pixels/resizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -16,25 +17,50 @@ namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-// A standalone PNG of one frame's image stream, for the still decoder.
-std::vector<std::uint8_t> frame_as_png(const ApngStructure& apng, std::uint32_t width, std::uint32_t height,
-                                       const std::vector<Bytes>& pieces)
-{
-    std::vector<std::uint8_t> png(kSignature, kSignature + 8);
-    std::vector<std::uint8_t> header;
-    put_be32(header, width);
-    put_be32(header, height);
-    header.insert(header.end(), apng.header.begin() + 8, apng.header.end());  // depth, colour type, interlace
-    put_png_chunk(png, "IHDR", header);
-    if (!apng.palette.empty())
-        put_png_chunk(png, "PLTE", apng.palette);
-    if (!apng.transparency.empty())
-        put_png_chunk(png, "tRNS", apng.transparency);
-    for (Bytes piece : pieces)
-        put_png_chunk(png, "IDAT", piece);
-    put_png_chunk(png, "IEND", {});
-    return png;
-}
+// A standalone PNG of one frame's image stream, for the still decoder: small
+// headers around the file's own image data, which is read in place.
+class FramePng {
+public:
+    FramePng(const ApngStructure& apng, std::uint32_t width, std::uint32_t height, const std::vector<Bytes>& data)
+    {
+        head_.assign(kSignature, kSignature + 8);
+        std::vector<std::uint8_t> header;
+        put_be32(header, width);
+        put_be32(header, height);
+        header.insert(header.end(), apng.header.begin() + 8, apng.header.end());  // depth, colour type, interlace
+        put_png_chunk(head_, "IHDR", header);
+        if (!apng.palette.empty())
+            put_png_chunk(head_, "PLTE", apng.palette);
+        if (!apng.transparency.empty())
+            put_png_chunk(head_, "tRNS", apng.transparency);
+        chunk_headers_.resize(data.size());
+        pieces_.push_back(head_);
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            std::vector<std::uint8_t> length;
+            put_be32(length, static_cast<std::uint32_t>(data[i].size()));
+            std::copy(length.begin(), length.end(), chunk_headers_[i].begin());
+            std::memcpy(chunk_headers_[i].data() + 4, "IDAT", 4);
+            pieces_.push_back(chunk_headers_[i]);
+            pieces_.push_back(data[i]);
+            pieces_.push_back(kUncheckedCrc);
+        }
+        pieces_.push_back(kEnd);
+    }
+    FramePng(const FramePng&) = delete;
+    FramePng& operator=(const FramePng&) = delete;
+
+    std::vector<std::uint8_t> decode(const Limits& limits) const
+    {
+        return decode_png_rgba_pieces(pieces_, true, limits);
+    }
+
+private:
+    static constexpr std::uint8_t kUncheckedCrc[4] = {};
+    static constexpr std::uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    std::vector<std::uint8_t> head_;
+    std::vector<std::array<std::uint8_t, 8>> chunk_headers_;
+    std::vector<Bytes> pieces_;
+};
 
 // Draws a decoded frame (straight alpha) onto the canvas, replacing what is
 // under it or composited over it.
@@ -203,7 +229,7 @@ ShrinkResult shrink_animation(const ApngStructure& apng, ScalePercents percents,
     const auto check_output = [&] { check_memory_need(working_memory + writer.size(), limits); };
     if (!apng.default_image.empty()) {
         const std::vector<std::uint8_t> picture =
-            decode_png_rgba(frame_as_png(apng, apng.width, apng.height, apng.default_image), limits);
+            FramePng(apng, apng.width, apng.height, apng.default_image).decode(limits);
         if (!unchanged) {
             writer.write_default_image(shrink_canvas(picture, source, target, limits));
             check_output();
@@ -212,8 +238,7 @@ ShrinkResult shrink_animation(const ApngStructure& apng, ScalePercents percents,
     std::vector<std::uint8_t> canvas(std::size_t{apng.width} * apng.height * 4, 0);
     std::vector<std::uint8_t> previous;
     for (const ApngFrame& frame : apng.frames) {
-        const std::vector<std::uint8_t> pixels =
-            decode_png_rgba(frame_as_png(apng, frame.width, frame.height, frame.data), limits);
+        const std::vector<std::uint8_t> pixels = FramePng(apng, frame.width, frame.height, frame.data).decode(limits);
         // The canvas starts transparent, so a first frame disposed to what
         // was before it is cleared, as viewers do.
         const bool restores = frame.dispose == ApngDispose::Previous;

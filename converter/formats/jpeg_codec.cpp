@@ -23,6 +23,38 @@ namespace {
 
 constexpr int kRowsPerBatch = 32;
 
+// With optimised Huffman tables libjpeg keeps every coefficient of the output
+// (128 bytes for each 8x8 block) until a second pass. Up to this much (a
+// 4:2:0 thumbnail of about 22 megapixels) the 1-5% fewer bytes are worth it;
+// above it the standard tables are used and the output goes out in one pass.
+constexpr std::uint64_t kMaxOptimizedCodingBytes = std::uint64_t{64} << 20;
+
+// The coefficients of a picture of this size with these components' sampling.
+std::uint64_t coefficient_bytes(Size size, const jpeg_component_info* components, int count)
+{
+    int max_h = 1;
+    int max_v = 1;
+    for (int c = 0; c < count; ++c) {
+        max_h = std::max(max_h, components[c].h_samp_factor);
+        max_v = std::max(max_v, components[c].v_samp_factor);
+    }
+    const std::uint64_t mcu_columns = (static_cast<std::uint64_t>(size.width) + 8 * max_h - 1) / (8 * max_h);
+    const std::uint64_t mcu_rows = (static_cast<std::uint64_t>(size.height) + 8 * max_v - 1) / (8 * max_v);
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < count; ++c)
+        blocks += mcu_columns * std::max(components[c].h_samp_factor, 1) * mcu_rows *
+                  std::max(components[c].v_samp_factor, 1);
+    return blocks * DCTSIZE2 * sizeof(JCOEF);
+}
+
+// What the encoder holds beyond the picture: the coefficients, when it
+// optimises its tables.
+std::uint64_t huffman_optimization_bytes(Size size, const jpeg_component_info* components, int count)
+{
+    const std::uint64_t bytes = coefficient_bytes(size, components, count);
+    return bytes <= kMaxOptimizedCodingBytes ? bytes : 0;
+}
+
 struct Decompressor {
     jpeg_decompress_struct info{};
     JpegErrors errors;
@@ -219,7 +251,8 @@ std::vector<std::uint8_t> encode(const Resizer<std::uint8_t>& picture, J_COLOR_S
         }
     }
     apply_quality(info, errors, traits);
-    info.optimize_coding = TRUE;
+    info.optimize_coding =
+        huffman_optimization_bytes({picture.width(), picture.height()}, info.comp_info, info.num_components) > 0;
     info.write_JFIF_header = traits.wrote_jfif && info.write_JFIF_header;
     info.density_unit = traits.density_unit;
     info.X_density = traits.x_density;
@@ -322,7 +355,9 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
     const Size target = scaled_size(source, percents);
     const std::uint64_t target_bytes =
         target == source ? 0 : std::uint64_t(target.width) * std::uint64_t(target.height) * info.num_components;
-    check_memory_need(whole_picture_coefficient_bytes(info) + target_bytes, limits);
+    const std::uint64_t encoder_bytes =
+        target == source ? 0 : huffman_optimization_bytes(target, info.comp_info, info.num_components);
+    check_memory_need(whole_picture_coefficient_bytes(info) + target_bytes + encoder_bytes, limits);
     // Whatever else the library would allocate stays under the ceiling too.
     info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(memory_left(limits), LONG_MAX));
     if (target == source) {

@@ -86,19 +86,34 @@ void guarded(png_structp png, const PngFailure& failure, const Call& call)
     call();
 }
 
+// Reads the pieces one after another, as one stream.
 struct MemoryReader {
-    Bytes data;
-    std::size_t position = 0;
+    explicit MemoryReader(Bytes data) : pieces{data} {}
+    explicit MemoryReader(std::vector<Bytes> parts) : pieces(std::move(parts)) {}
+
+    std::vector<Bytes> pieces;
+    std::size_t piece = 0;
+    std::size_t position = 0;  // within the current piece
 
     static void read(png_structp png, png_bytep out, png_size_t length)
     {
         auto* self = static_cast<MemoryReader*>(png_get_io_ptr(png));
-        if (length > self->data.size() - self->position) {
-            static_cast<PngFailure*>(png_get_error_ptr(png))->truncated = true;
-            png_error(png, "truncated");
+        while (length > 0) {
+            if (self->piece == self->pieces.size()) {
+                static_cast<PngFailure*>(png_get_error_ptr(png))->truncated = true;
+                png_error(png, "truncated");
+            }
+            const Bytes current = self->pieces[self->piece];
+            const std::size_t count = std::min(length, current.size() - self->position);
+            std::memcpy(out, current.data() + self->position, count);
+            out += count;
+            length -= count;
+            self->position += count;
+            if (self->position == current.size()) {
+                ++self->piece;
+                self->position = 0;
+            }
         }
-        std::memcpy(out, self->data.data() + self->position, length);
-        self->position += length;
     }
 };
 
@@ -505,9 +520,29 @@ std::uint64_t memory_need(const PngLayout& layout, const PngTraits& traits, Resa
     return need;
 }
 
+// At 100% the picture is only decoded, to check it: one row at a time, each
+// pass of an interlaced one over the same row (its pixels are not wanted).
+ShrinkResult check_decodes(PngReadState& state, const PngLayout& layout, const Limits& limits)
+{
+    check_memory_need(3 * (std::uint64_t{layout.row_bytes} + 1), limits);
+    std::vector<png_byte> row(layout.row_bytes);
+    const int passes = layout.interlaced ? 7 : 1;
+    png_structp png = state.png;
+    png_infop info = state.info;
+    guarded(png, state.failure, [&] {
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < layout.source.height; ++y)
+                png_read_row(png, row.data(), nullptr);
+        png_read_end(png, info);
+    });
+    return {.unchanged = true, .bytes = {}};
+}
+
 template <typename Sample>
 ShrinkResult decode_and_shrink(PngReadState& state, const PngLayout& layout, PngTraits& traits, const Limits& limits)
 {
+    if (layout.target == layout.source)
+        return check_decodes(state, layout, limits);
     const bool has_alpha = (layout.colour_type & PNG_COLOR_MASK_ALPHA) != 0;
     const ResampleFilter filter = traits.transparent ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3;
     check_memory_need(memory_need<Sample>(layout, traits, filter), limits);
@@ -575,10 +610,18 @@ void check_header_size(Bytes data, const Limits& limits)
 
 std::vector<std::uint8_t> decode_png_rgba(Bytes data, const Limits& limits)
 {
+    return decode_png_rgba_pieces({data}, false, limits);
+}
+
+std::vector<std::uint8_t> decode_png_rgba_pieces(std::vector<Bytes> pieces, bool image_data_checked,
+                                                 const Limits& limits)
+{
     PngReadState state;
-    MemoryReader reader{data};
+    MemoryReader reader(std::move(pieces));
     png_structp png = state.png;
     png_infop info = state.info;
+    if (image_data_checked)
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_DEFAULT);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     std::size_t row_bytes = 0;
@@ -624,7 +667,7 @@ ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits
 {
     check_header_size(data, limits);
     PngReadState state;
-    MemoryReader reader{data};
+    MemoryReader reader(data);
     png_structp png = state.png;
     png_infop info = state.info;
     png_uint_32 width = 0;

@@ -5,7 +5,9 @@
 #include "pixels/region_shrinker.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <webp/decode.h>
@@ -106,9 +108,31 @@ AnimationHeader for_each_frame(Bytes data, OnFrame&& on_frame)
     return header;
 }
 
+// The smallest rectangle around the pixels marked so far.
+class ChangedArea {
+public:
+    void add_row_span(int y, int first, int last)
+    {
+        left_ = std::min(left_, first);
+        right_ = std::max(right_, last + 1);
+        top_ = std::min(top_, y);
+        bottom_ = std::max(bottom_, y + 1);
+    }
+    Rect rect() const { return right_ <= left_ ? Rect{} : Rect{left_, top_, right_ - left_, bottom_ - top_}; }
+
+private:
+    int left_ = INT_MAX;
+    int top_ = INT_MAX;
+    int right_ = INT_MIN;
+    int bottom_ = INT_MIN;
+};
+
 // Draws one decoded frame the way the format's own animation decoder does:
 // blended over what is there (alpha not premultiplied), or replacing it.
-void draw(std::vector<std::uint8_t>& canvas, Size canvas_size, const SourceFrame& frame, const std::uint8_t* rgba)
+// Only the pixels that really change are marked: a transparent frame blended
+// over the canvas changes nothing, whatever its size.
+void draw(std::vector<std::uint8_t>& canvas, Size canvas_size, const SourceFrame& frame, const std::uint8_t* rgba,
+          ChangedArea& changed)
 {
     const Rect inside = intersection(frame.rect, {0, 0, canvas_size.width, canvas_size.height});
     for (int y = inside.top; y < inside.bottom(); ++y) {
@@ -116,27 +140,48 @@ void draw(std::vector<std::uint8_t>& canvas, Size canvas_size, const SourceFrame
             rgba +
             (static_cast<std::size_t>(y - frame.rect.top) * frame.rect.width + (inside.left - frame.rect.left)) * 4;
         std::uint8_t* dst = canvas.data() + (static_cast<std::size_t>(y) * canvas_size.width + inside.left) * 4;
+        int first = INT_MAX;
+        int last = -1;
         for (int x = 0; x < inside.width; ++x, src += 4, dst += 4) {
+            std::uint8_t pixel[4];
             if (!frame.blend || src[3] == 255) {
-                std::memcpy(dst, src, 4);
+                std::memcpy(pixel, src, 4);
             } else if (src[3] != 0) {
                 const std::uint32_t dst_factor = (dst[3] * (256u - src[3])) >> 8;
                 const std::uint32_t alpha = src[3] + dst_factor;
                 const std::uint32_t scale = (1u << 24) / alpha;
                 for (int c = 0; c < 3; ++c)
-                    dst[c] = static_cast<std::uint8_t>(((src[c] * src[3] + dst[c] * dst_factor) * scale) >> 24);
-                dst[3] = static_cast<std::uint8_t>(alpha);
+                    pixel[c] = static_cast<std::uint8_t>(((src[c] * src[3] + dst[c] * dst_factor) * scale) >> 24);
+                pixel[3] = static_cast<std::uint8_t>(alpha);
+            } else {
+                continue;
+            }
+            if (std::memcmp(dst, pixel, 4) != 0) {
+                std::memcpy(dst, pixel, 4);
+                first = std::min(first, x);
+                last = x;
             }
         }
+        if (last >= 0)
+            changed.add_row_span(y, inside.left + first, inside.left + last);
     }
 }
 
-void clear(std::vector<std::uint8_t>& canvas, Size canvas_size, const Rect& rect)
+void clear(std::vector<std::uint8_t>& canvas, Size canvas_size, const Rect& rect, ChangedArea& changed)
 {
     const Rect inside = intersection(rect, {0, 0, canvas_size.width, canvas_size.height});
-    for (int y = inside.top; y < inside.bottom(); ++y)
-        std::fill_n(canvas.data() + (static_cast<std::size_t>(y) * canvas_size.width + inside.left) * 4,
-                    static_cast<std::size_t>(inside.width) * 4, 0);
+    for (int y = inside.top; y < inside.bottom(); ++y) {
+        std::uint8_t* row = canvas.data() + (static_cast<std::size_t>(y) * canvas_size.width + inside.left) * 4;
+        const std::size_t bytes = static_cast<std::size_t>(inside.width) * 4;
+        const auto first = std::find_if(row, row + bytes, [](std::uint8_t b) { return b != 0; });
+        if (first == row + bytes)
+            continue;
+        const auto last = std::find_if(std::make_reverse_iterator(row + bytes), std::make_reverse_iterator(first),
+                                       [](std::uint8_t b) { return b != 0; });
+        changed.add_row_span(y, inside.left + static_cast<int>((first - row) / 4),
+                             inside.left + static_cast<int>((&*last - row) / 4));
+        std::fill_n(first, row + bytes - first, 0);
+    }
 }
 
 // Decodes every frame onto a canvas and hands each to `on_canvas(canvas,
@@ -149,7 +194,8 @@ AnimationHeader composite(Bytes data, Size size, OnCanvas&& on_canvas)
     Bytes decoded_bitstream;
     std::unique_ptr<std::uint8_t, void (*)(void*)> rgba(nullptr, WebPFree);
     return for_each_frame(data, [&](const SourceFrame& frame) {
-        clear(canvas, size, disposed);
+        ChangedArea changed;
+        clear(canvas, size, disposed, changed);
         // Animations often repeat a frame; it is decoded once.
         const bool repeated =
             rgba && frame.bitstream.size() == decoded_bitstream.size() &&
@@ -162,18 +208,19 @@ AnimationHeader composite(Bytes data, Size size, OnCanvas&& on_canvas)
             if (!rgba || width != frame.rect.width || height != frame.rect.height)
                 throw ConversionError("damaged or truncated WebP animation");
         }
-        draw(canvas, size, frame, rgba.get());
-        on_canvas(static_cast<const std::vector<std::uint8_t>&>(canvas), bounding_box(frame.rect, disposed),
-                  frame.duration);
+        draw(canvas, size, frame, rgba.get(), changed);
+        on_canvas(static_cast<const std::vector<std::uint8_t>&>(canvas), changed.rect(), frame.duration);
         disposed = frame.dispose ? frame.rect : Rect{};
     });
 }
 
-// Writes the animation as frames arrive: each becomes an ANMF chunk holding
-// the chunks the still encoder wrote for it.
+// Writes the animation as frames arrive, into the one buffer that is the
+// finished file: the header first (its alpha flag, loop count and sizes
+// filled in at the end), then each frame as an ANMF chunk holding the chunks
+// the still encoder wrote for it.
 class AnimationWriter {
 public:
-    explicit AnimationWriter(bool lossless) : lossless_(lossless)
+    AnimationWriter(bool lossless, Size canvas, const WebpMetadata& metadata) : lossless_(lossless)
     {
         if (!WebPConfigInit(&config_))
             throw ConversionError("cannot start the WebP encoder");
@@ -181,6 +228,26 @@ public:
             WebPConfigLosslessPreset(&config_, kLosslessLevel);
         else
             config_.quality = kLossyQuality;
+        for (const auto& [name, bytes] : metadata) {
+            if (name == "ICCP")
+                icc_ = &bytes;
+            else if (name == "EXIF")
+                exif_ = &bytes;
+            else if (name == "XMP ")
+                xmp_ = &bytes;
+        }
+        out_ = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+        std::vector<std::uint8_t> vp8x;
+        vp8x.push_back(static_cast<std::uint8_t>(0x02 | (icc_ ? 0x20 : 0) | (exif_ ? 0x08 : 0) | (xmp_ ? 0x04 : 0)));
+        put_le(vp8x, 0, 3);
+        put_le(vp8x, static_cast<std::uint32_t>(canvas.width - 1), 3);
+        put_le(vp8x, static_cast<std::uint32_t>(canvas.height - 1), 3);
+        vp8x_flags_at_ = out_.size() + 8;
+        put_chunk("VP8X", vp8x);
+        if (icc_)
+            put_chunk("ICCP", *icc_);
+        anim_at_ = out_.size() + 8;
+        put_chunk("ANIM", std::vector<std::uint8_t>(6, 0));
     }
 
     void add(const Rect& rect, const std::vector<std::uint8_t>& rgba, int duration)
@@ -191,7 +258,7 @@ public:
             last_rect_ = rect;
             last_rgba_ = rgba;
         }
-        std::vector<std::uint8_t>& out = frames_;
+        std::vector<std::uint8_t>& out = out_;
         out.insert(out.end(), {'A', 'N', 'M', 'F'});
         put_le(out, static_cast<std::uint32_t>(16 + last_chunks_.size()), 4);
         put_le(out, static_cast<std::uint32_t>(rect.left / 2), 3);
@@ -203,47 +270,22 @@ public:
         out.insert(out.end(), last_chunks_.begin(), last_chunks_.end());
     }
 
-    std::vector<std::uint8_t> finish(Size canvas, const AnimationHeader& header, const WebpMetadata& metadata)
+    std::vector<std::uint8_t> finish(const AnimationHeader& header)
     {
-        std::vector<std::uint8_t> body = {'W', 'E', 'B', 'P'};
-        const auto put_chunk = [&](const char* tag, Bytes payload) {
-            body.insert(body.end(), tag, tag + 4);
-            put_le(body, static_cast<std::uint32_t>(payload.size()), 4);
-            body.insert(body.end(), payload.begin(), payload.end());
-            if (payload.size() & 1)
-                body.push_back(0);
-        };
-        const auto find = [&](const char* id) -> const std::vector<std::uint8_t>* {
-            for (const auto& [name, bytes] : metadata)
-                if (name == id)
-                    return &bytes;
-            return nullptr;
-        };
-        const auto* icc = find("ICCP");
-        const auto* exif = find("EXIF");
-        const auto* xmp = find("XMP ");
-        std::vector<std::uint8_t> vp8x;
-        vp8x.push_back(static_cast<std::uint8_t>(0x02 | (has_alpha_ ? 0x10 : 0) | (icc ? 0x20 : 0) | (exif ? 0x08 : 0) |
-                                                 (xmp ? 0x04 : 0)));
-        put_le(vp8x, 0, 3);
-        put_le(vp8x, static_cast<std::uint32_t>(canvas.width - 1), 3);
-        put_le(vp8x, static_cast<std::uint32_t>(canvas.height - 1), 3);
-        put_chunk("VP8X", vp8x);
-        if (icc)
-            put_chunk("ICCP", *icc);
+        if (has_alpha_)
+            out_[vp8x_flags_at_] |= 0x10;
         std::vector<std::uint8_t> anim;
         put_le(anim, header.background, 4);
         put_le(anim, static_cast<std::uint32_t>(header.loops), 2);
-        put_chunk("ANIM", anim);
-        body.insert(body.end(), frames_.begin(), frames_.end());
-        if (exif)
-            put_chunk("EXIF", *exif);
-        if (xmp)
-            put_chunk("XMP ", *xmp);
-        std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F'};
-        put_le(out, static_cast<std::uint32_t>(body.size()), 4);
-        out.insert(out.end(), body.begin(), body.end());
-        return out;
+        std::copy(anim.begin(), anim.end(), out_.begin() + static_cast<std::ptrdiff_t>(anim_at_));
+        if (exif_)
+            put_chunk("EXIF", *exif_);
+        if (xmp_)
+            put_chunk("XMP ", *xmp_);
+        const auto riff_size = static_cast<std::uint32_t>(out_.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            out_[4 + i] = static_cast<std::uint8_t>(riff_size >> (8 * i));
+        return std::move(out_);
     }
 
 private:
@@ -280,9 +322,23 @@ private:
         });
     }
 
+    void put_chunk(const char* tag, Bytes payload)
+    {
+        out_.insert(out_.end(), tag, tag + 4);
+        put_le(out_, static_cast<std::uint32_t>(payload.size()), 4);
+        out_.insert(out_.end(), payload.begin(), payload.end());
+        if (payload.size() & 1)
+            out_.push_back(0);
+    }
+
     bool lossless_;
     WebPConfig config_;
-    std::vector<std::uint8_t> frames_;
+    const std::vector<std::uint8_t>* icc_ = nullptr;
+    const std::vector<std::uint8_t>* exif_ = nullptr;
+    const std::vector<std::uint8_t>* xmp_ = nullptr;
+    std::vector<std::uint8_t> out_;
+    std::size_t vp8x_flags_at_ = 0;
+    std::size_t anim_at_ = 0;
     Rect last_rect_;
     std::vector<std::uint8_t> last_rgba_;
     std::vector<std::uint8_t> last_chunks_;
@@ -329,7 +385,7 @@ ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const W
 
     const RegionShrinker shrinker(source, target, ResampleFilter::Mitchell);
     std::vector<std::uint8_t> pixels;
-    AnimationWriter writer(lossless);
+    AnimationWriter writer(lossless, target, metadata);
     const Rect whole{0, 0, source.width, source.height};
     const AnimationHeader header =
         composite(data, source, [&](const std::vector<std::uint8_t>& canvas, const Rect& changed, int duration) {
@@ -342,7 +398,7 @@ ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const W
             shrinker.shrink(canvas.data(), whole, rect, pixels.data());
             writer.add(rect, pixels, duration);
         });
-    return {.unchanged = false, .bytes = writer.finish(target, header, metadata)};
+    return {.unchanged = false, .bytes = writer.finish(header)};
 }
 
 }  // namespace pictograve::convert

@@ -1,5 +1,7 @@
 #include "basics/conversion_error.h"
+#include "basics/picture_size.h"
 #include "files/file_replacer.h"
+#include "program/allocation_watch.h"
 #include "program/command_line.h"
 #include "program/convert_file.h"
 #include "program/failure_line.h"
@@ -7,11 +9,35 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <system_error>
 
 namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// The data limit sits this far above the memory ceiling: the program itself,
+// its stacks and the allocator's slack, which the formulas do not count.
+constexpr std::uint64_t kBackstopMarginBytes = std::uint64_t{64} << 20;
+
+// Sanitizers reserve terabytes for their own bookkeeping, and a debug build
+// is for finding faults: only release builds limit themselves.
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+constexpr bool kLimitOwnMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kLimitOwnMemory = false;
+#else
+constexpr bool kLimitOwnMemory = true;
+#endif
+#else
+constexpr bool kLimitOwnMemory = true;
+#endif
+
+std::string too_large_reason()
+{
+    return "picture too large: converting it needs more memory than this converter may use";
+}
 
 }  // namespace
 
@@ -32,6 +58,8 @@ int main(int argc, char** argv)
     install_cleanup_on_signals();
     // Over a file-size limit a write then fails with EFBIG and is reported.
     std::signal(SIGXFSZ, SIG_IGN);
+    if (kLimitOwnMemory)
+        limit_own_memory(kDefaultMaxMemoryBytes + kBackstopMarginBytes);
     std::string reason;
     try {
         for (const std::string& warning : convert_file(line.path, line.percents))
@@ -40,10 +68,16 @@ int main(int argc, char** argv)
     } catch (const ConversionError& error) {
         reason = error.what();
     } catch (const std::bad_alloc&) {
-        reason = "out of memory";
+        reason = too_large_reason();
+    } catch (const std::system_error& error) {
+        // A thread whose stack cannot be mapped.
+        reason = error.code() == std::errc::resource_unavailable_try_again ? too_large_reason() : error.what();
     } catch (const std::exception& error) {
         reason = error.what();
     }
+    // However a codec reported it, a failed allocation is the memory limit.
+    if (allocation_failed())
+        reason = too_large_reason();
     std::fprintf(stderr, "%s: %s\n", file_name_for_line(line.path).c_str(), reason.c_str());
     return kExitFailed;
 }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Paints the sample pictures that ship in "Samples" beside the program:
 // one picture in each format the program works with. Deterministic, so the
 // same source always gives the same pictures.

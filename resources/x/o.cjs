@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The Pictograve developers */
+/* SPDX-License-Identifier: GPL-3.0-or-later */
+
 /* Pictograve skin: a Qt style sheet that the program applies to its main
    window when this file sits beside the executable as x/o.cjs. */
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's command line: "pictograve [OPTION]... [FILE|FOLDER]...".
 // Files and folders named there are listed after start-up exactly as if they

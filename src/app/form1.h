@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The main window, Form1: the hub that owns the input list, the size slider,
 // the output-folder box and the progress bar, and whose events drive every

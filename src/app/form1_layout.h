@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The controls of the main window as designed: kinds, captions, positions,
 // fonts, tab order and design-time values.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start-up of the main window: each step under its own trap, so a failing step
 // is reported with its line and start-up goes on with the next one.
 

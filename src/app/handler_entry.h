@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Where the toolkit calls into a handler. Nothing a handler throws may pass
 // into Qt: when the window has closed (ProgramEnding) the handler is simply

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The items of ListView1: one path text per row, shown in the list's single
 // column once that column has been added. The routes that add files, the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // ListView1: the input list in a one-column report view over InputListModel.
 // It reports the list's own events (press, item click, move, release, removal

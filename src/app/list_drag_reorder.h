@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Reordering the input list by dragging inside it. The dragged path swaps its
 // text with each item the pointer passes, one swap per item, and the list

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The main window's pointer follows the mouse: the custom hand over the push
 // buttons, the default over the window's background, its frames and the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Pointer pictures read from cursor (.cur) and icon (.ico) files. A cursor
 // file names its own hot spot; an icon is held by its centre.

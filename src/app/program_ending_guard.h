@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Once the main window has closed nothing more is shown: every dialog the
 // handlers ask for ends the handler instead (ProgramEnding), and a dialog

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's own place and the command line's words as path text, through
 // the lossless name mapping: a folder or file named in bytes that are not

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // pictograve_screenshot OUTPUT.png: renders the main window as a user first
 // sees it (fresh settings, empty list, skin and pointers from the folder of
 // this executable) into a PNG file. Nothing is shown on screen: run it on the

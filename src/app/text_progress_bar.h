@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // ProgressBar1: a bar from 0 to 100 with a text drawn on it. The text is shown
 // exactly as given; Qt's own format placeholders (%p, %v, %m) mean nothing

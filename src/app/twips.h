@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The window's design measures are in twips: 1440 to the inch, 15 to the
 // pixel at 96 dots per inch. Qt lays out in logical pixels and scales those

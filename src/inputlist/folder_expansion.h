@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Turning a collected folder list into input-list items: each folder's
 // matching files, folder by folder, through the per-file tests.

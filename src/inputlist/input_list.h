@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The list of input files: each item holds only its path text; items are
 // numbered from 1; list order is processing order; duplicates are allowed.

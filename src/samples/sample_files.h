@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The sample pictures shipped in "Samples" beside the executable: recorded in
 // the settings at start-up, loaded into the list on request.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The light scrambling that keeps the sample record from reading as plain
 // paths in the settings file. Not a cipher: anyone with the key reads it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Starts one program and waits until it has ended, keeping the window alive
 // and, when given the progress bar, telling the user that a long conversion

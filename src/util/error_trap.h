@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Handlers run their steps under a trap: a step that raises a run-time error
 // shows the standard error report with its line number, and the handler goes

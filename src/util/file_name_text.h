@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // File names on disk are bytes (anything but "/" and NUL); inside the program
 // paths are Unicode text. One lossless mapping joins the two, and every place

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the window's handlers work on, handed to the windowless routines that
 // do their work: the input list, the pointer, the user interface, the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Local file addresses (file:///...) as dialogs and drops hand them over. The
 // address keeps a name's bytes percent-encoded; the toolkit's own conversion

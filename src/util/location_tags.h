@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The location tags of the standard error report: where a trapped error
 // happened, as "in <project>.<module>.<handler> " (the trailing space comes

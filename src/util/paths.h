@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Path text routines. They work on the text only: no relative paths are
 // resolved, no letter case changed, no name checked.

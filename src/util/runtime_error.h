@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Run-time errors: a number and a description, raised as exceptions and
 // trapped by the handlers (see error_trap.h).

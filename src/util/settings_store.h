@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Per-user text values under application "Velmarine", section
 // "Pictograve Software", kept in one INI file in the user's configuration

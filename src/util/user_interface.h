@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // What the user is shown and asked: message boxes, input boxes, the file and
 // folder dialogs and the desktop opener. The program uses the Qt form; tests

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Long work stays on the window's thread and lets pending window messages run
 // between its steps, so other handlers may run in the middle of it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A first start with the shipped samples beside the program, through to a
 // finished run: the samples are recorded, loaded on request and shrunk.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A main window built with fakes: a scripted user interface, settings in a
 // temporary folder, an application folder of the test's making and a fixed

@@ -69,6 +69,10 @@ int spawn(const std::vector<std::string>& command, const ProcessOptions& options
                                static_cast<rlim_t>(options.file_size_limit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.data_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.data_limit), static_cast<rlim_t>(options.data_limit)};
+            ::setrlimit(RLIMIT_DATA, &limit);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -12,6 +12,9 @@ struct ProcessOptions {
     // Largest file the converter may write (RLIMIT_FSIZE), 0 for no limit;
     // stands in for a full disk.
     long long file_size_limit = 0;
+    // Largest data segment (RLIMIT_DATA), 0 for no limit: makes allocations
+    // fail where memory would run out.
+    long long data_limit = 0;
     std::string working_directory;  // empty: the test's own
 };
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The build installed into a temporary prefix, then started from there
 // through the bin/ link, with fresh settings in a temporary folder.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Everything a handler works on, held in memory: the list, the pointer, a
 // scripted user interface and a settings store in a temporary folder.

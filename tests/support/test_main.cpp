@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every test program runs with an offscreen application and Qt's test mode
 // for standard locations, so nothing touches the real user's folders.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Pictures under names that Linux allows and other systems do not: a literal
 // "?" and "*", bytes that are not UTF-8, in folders named the same way. They
 // go from the folder scan, a dropped folder or a chosen file through a run

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Small stand-ins for the converter, and a poll period that tests drive.
 
