@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Wall time, processor time and peak memory of the converter on animated
 # PNGs (made by make_apng.py), each run capped at 4 GiB of address space and
 # 120 s.

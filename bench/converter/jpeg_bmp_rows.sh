@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Time and peak memory of the converter on large and hostile JPEG and BMP
 # inputs: progressive JPEGs of 1,000 and 4,000 scans (cheap DC scans, or full
 # refinements), 268-megapixel pictures, 1-bit BMPs with extreme sides. Each

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Makes the animated PNGs of bench/converter/apng.sh in the given folder:
 pictures of the kind screen recorders and sticker sets produce, and hostile
 ones that promise a big canvas or many frames for a few bytes."""

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Writes small hostile pictures into a folder: files within the converter's
 pixel limits whose headers or structure ask for great amounts of memory or
 work. Each is built here byte by byte (zlib, LZW and the WebP and JPEG bit

@@ -42,8 +42,20 @@ def png_shifted_noise(width, height, bit_depth, colour_type):
     return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", data) + png_chunk(b"IEND", b"")
 
 
-def apng_noise_then_transparent(side, frames):
-    """An RGBA animation: a whole canvas of shifted noise, then `frames` - 1
+def gradient_rows(side):
+    """Yields filter-less RGBA rows of a smooth gradient (its thumbnail
+    compresses well, so only the work of each frame shows)."""
+    across = bytearray(side * 4)
+    across[0::4] = bytes(x * 255 // side for x in range(side))
+    across[2::4] = bytes(255 - x * 255 // side for x in range(side))
+    across[3::4] = b"\xff" * side
+    for y in range(side):
+        across[1::4] = bytes([y * 255 // side]) * side
+        yield b"\0" + bytes(across)
+
+
+def apng_picture_then_transparent(side, frames):
+    """An RGBA animation: a whole canvas of a gradient, then `frames` - 1
     whole-canvas frames that are fully transparent and blended over it, so
     they change nothing."""
     header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
@@ -56,7 +68,7 @@ def apng_noise_then_transparent(side, frames):
         sequence += 1
 
     control(0)
-    out.append(png_chunk(b"IDAT", zlib_rows(shifted_noise_rows(side * 4, side, 4))))
+    out.append(png_chunk(b"IDAT", zlib_rows(gradient_rows(side))))
     clear = zlib.compress(bytes(side * 4 + 1) * side, 9)
     for _ in range(frames - 1):
         control(1)
@@ -139,8 +151,8 @@ def main():
     print(os.path.basename(path), flush=True)
     write("png-16384-rgba8-flat.png", lambda: png(16384, 16384, 8, 6))
     write("png-16384-rgb16-flat.png", lambda: png(16384, 16384, 16, 2))
-    write("apng-6000-29-frames.png", lambda: apng_noise_then_transparent(6000, 29))
-    write("apng-6000-116-frames.png", lambda: apng_noise_then_transparent(6000, 116))
+    write("apng-6000-29-frames.png", lambda: apng_picture_then_transparent(6000, 29))
+    write("apng-6000-116-frames.png", lambda: apng_picture_then_transparent(6000, 116))
 
 
 if __name__ == "__main__":

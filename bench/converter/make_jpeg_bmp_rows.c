@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /* make_jpeg_bmp_rows: writes the large and hostile JPEG and BMP inputs that
  * jpeg_bmp_rows.sh measures. Built by that script; not part of the product.
  *

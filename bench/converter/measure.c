@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /* measure: runs commands one after another, separated by "::", and prints
  *   WALL_SECONDS CPU_SECONDS PEAK_RSS_KB STATUS
  * for the whole sequence: wall time from the first start to the last end,

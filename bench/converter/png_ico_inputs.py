@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Writes the PNG and ICO inputs of the hostile-input table (and a few wild
 but good pictures) into a folder, with the percent each is shrunk at:
     png_ico_inputs.py DIR  ->  DIR/<name> files and DIR/percents.txt

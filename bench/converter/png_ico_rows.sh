@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # png_ico_rows.sh CONVERTER [DIR]: runs every PNG and ICO input of the
 # hostile-input table (made by png_ico_inputs.py) through CONVERTER on a
 # fresh copy, under /usr/bin/time -v, 4 GiB of address space and two

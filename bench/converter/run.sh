@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Measures pictograve-convert against vipsthumbnail and gm mogrify on the
 # shared benchmark corpus, the way the program uses a converter: copy one file
 # into the output folder, then shrink the copy in place to 40%. The three

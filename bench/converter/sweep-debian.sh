@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Pictograve developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Converts every picture the installed Debian packages put under /usr/share
 # (PNG, JPEG, GIF, BMP, WebP and ICO by name, any case; copies with the same
 # contents counted once) at 40%, each a copy in a temporary folder, and sums

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "formats/jpeg_codec.h"
 
 #include "basics/conversion_error.h"
@@ -192,18 +195,50 @@ std::vector<std::uint8_t> read_icc_profile(jpeg_decompress_struct& info, JpegErr
     return profile;
 }
 
-// Smallest DCT scale (n/8) whose output still covers the target, so the
-// decoder does most of the shrinking almost for free.
+// libjpeg scales a subsampled chroma component up inside its DCT only when
+// it is subsampled alike across and down; 4:2:2 chroma is interpolated
+// between samples instead, which a reduced decode makes coarser.
+bool chroma_upsampled_unevenly(const jpeg_decompress_struct& info)
+{
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        if (info.max_h_samp_factor * component.v_samp_factor != info.max_v_samp_factor * component.h_samp_factor)
+            return true;
+    }
+    return false;
+}
+
+// The DCT scale (n/8) to decode at: the smallest whose output is enough
+// larger than the target for the Lanczos pass after it to come out as from a
+// full-size decode. A reduced decode filters each 8x8 block on its own, far
+// more crudely than Lanczos does: at 1/8 a pixel is its block's mean, at 2/8
+// little better. Measured against a full-size decode on noise-like pictures,
+// 1.25 times the target is enough from 4/8 up, twice the target below 4/8 and
+// for 4:2:2 chroma. The decoded size is the picture's size times n/8, of
+// which libjpeg rounds up a part of a pixel at the right and bottom edges.
+// Small pictures and narrow strips are decoded whole: there edge blocks, cut
+// short and padded by the encoder, make up much of the picture, a thumbnail
+// of a few pixels is at the mercy of each one, and decoding them whole costs
+// little.
 void choose_dct_scale(jpeg_decompress_struct& info, JpegErrors& errors, Size target)
 {
+    constexpr std::uint64_t kWholeDecodePixels = 1u << 19;
+    constexpr JDIMENSION kWholeDecodeSide = 64;
     info.scale_denom = 8;
-    for (unsigned int numerator = 1; numerator <= 8; ++numerator) {
-        info.scale_num = numerator;
-        jpeg_guarded(errors, [&] { jpeg_calc_output_dimensions(&info); });
-        if (static_cast<int>(info.output_width) >= target.width &&
-            static_cast<int>(info.output_height) >= target.height)
-            return;
+    info.scale_num = 8;
+    const std::uint64_t pixels = std::uint64_t(info.image_width) * info.image_height;
+    if (pixels > kWholeDecodePixels && info.image_width >= kWholeDecodeSide && info.image_height >= kWholeDecodeSide) {
+        const bool uneven_chroma = chroma_upsampled_unevenly(info);
+        for (unsigned int numerator = 1; numerator < 8; ++numerator) {
+            const double margin = numerator < 4 || uneven_chroma ? 2.0 : 1.25;
+            if (info.image_width * numerator >= margin * 8 * target.width &&
+                info.image_height * numerator >= margin * 8 * target.height) {
+                info.scale_num = numerator;
+                break;
+            }
+        }
     }
+    jpeg_guarded(errors, [&] { jpeg_calc_output_dimensions(&info); });
 }
 
 // Never finer than the source: each divisor is at least the source's.
@@ -370,8 +405,11 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
     info.dct_method = JDCT_ISLOW;
     jpeg_guarded(errors, [&] { jpeg_start_decompress(&info); });
 
+    const SourceExtent extent{info.image_width * static_cast<double>(info.scale_num) / info.scale_denom,
+                              info.image_height * static_cast<double>(info.scale_num) / info.scale_denom};
     Resizer<std::uint8_t> resizer(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                                  target.width, target.height, info.output_components, false);
+                                  target.width, target.height, info.output_components, false, ResampleFilter::Lanczos3,
+                                  {}, extent);
     const std::size_t stride = static_cast<std::size_t>(info.output_width) * info.output_components;
     std::vector<JSAMPROW> pointers(kRowsPerBatch);
     run_row_pipeline<JSAMPLE>(

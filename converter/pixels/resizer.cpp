@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "pixels/resizer.h"
 
 #include <algorithm>
@@ -94,13 +97,15 @@ void filter_across<4>(const float* sums, const AxisTaps& taps, int target_width,
 
 }  // namespace
 
-AxisTaps filter_taps(ResampleFilter filter, int source, int target)
+AxisTaps filter_taps(ResampleFilter filter, int source, int target, double extent)
 {
+    if (extent <= 0 || extent > source)
+        extent = source;
     AxisTaps taps;
     taps.first.resize(target);
     taps.count.resize(target);
     taps.offset.resize(target);
-    if (source == target) {
+    if (source == target && extent == source) {
         for (int i = 0; i < target; ++i) {
             taps.first[i] = i;
             taps.count[i] = 1;
@@ -109,7 +114,10 @@ AxisTaps filter_taps(ResampleFilter filter, int source, int target)
         taps.weights.assign(target, 1.0f);
         return taps;
     }
-    const double scale = static_cast<double>(source) / target;
+    const double scale = extent / target;
+    // A last sample covering less than a whole one stands for that part only.
+    const double last_cover = extent - (source - 1);
+    const double last_centre = (source - 1 + extent) / 2;
     const double filter_scale = std::max(scale, 1.0);
     const bool lanczos = filter == ResampleFilter::Lanczos3;
     const double support = (lanczos ? kLanczosLobes : 2.0) * filter_scale;
@@ -121,8 +129,11 @@ AxisTaps filter_taps(ResampleFilter filter, int source, int target)
         raw.clear();
         double sum = 0;
         for (int x = lo; x < hi; ++x) {
-            const double distance = (x + 0.5 - center) / filter_scale;
-            const double w = lanczos ? lanczos3(distance) : mitchell(distance);
+            const bool last = x == source - 1;
+            const double distance = ((last ? last_centre : x + 0.5) - center) / filter_scale;
+            double w = lanczos ? lanczos3(distance) : mitchell(distance);
+            if (last)
+                w *= last_cover;
             raw.push_back(w);
             sum += w;
         }
@@ -144,7 +155,7 @@ Resizer<Sample>::Resizer(int source_width, int source_height, int target_width, 
 
 template <typename Sample>
 Resizer<Sample>::Resizer(int source_width, int source_height, int target_width, int target_height, int channels,
-                         bool last_is_alpha, ResampleFilter filter, RowSink sink)
+                         bool last_is_alpha, ResampleFilter filter, RowSink sink, SourceExtent extent)
     : source_width_(source_width),
       source_height_(source_height),
       target_width_(target_width),
@@ -152,8 +163,8 @@ Resizer<Sample>::Resizer(int source_width, int source_height, int target_width, 
       channels_(channels),
       last_is_alpha_(last_is_alpha),
       lanes_(channels == 3 ? 4 : channels),
-      across_(filter_taps(filter, source_width, target_width)),
-      down_(filter_taps(filter, source_height, target_height)),
+      across_(filter_taps(filter, source_width, target_width, extent.width)),
+      down_(filter_taps(filter, source_height, target_height, extent.height)),
       output_(static_cast<std::size_t>(target_width) * (sink ? 1 : target_height) * channels),
       source_row_(static_cast<std::size_t>(source_width) * lanes_),
       across_row_(static_cast<std::size_t>(target_width) * lanes_),

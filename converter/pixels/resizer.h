@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include <cstdint>
@@ -23,7 +26,16 @@ enum class ResampleFilter {
 };
 
 // Taps for shrinking `source` samples to `target` (target <= source).
-AxisTaps filter_taps(ResampleFilter filter, int source, int target);
+// `extent` is how much of the picture the source samples cover, in samples
+// (0: all of them): the last one may cover less than a whole sample, as a
+// decoder that shrinks by n/8 rounds its size up.
+AxisTaps filter_taps(ResampleFilter filter, int source, int target, double extent = 0);
+
+// The part of the source that is picture, in source pixels; 0 for a whole side.
+struct SourceExtent {
+    double width = 0;
+    double height = 0;
+};
 
 // Shrinks a picture whose rows arrive one at a time, top to bottom, so the
 // whole source never has to be held: each row is folded into the few output
@@ -43,7 +55,7 @@ public:
     // Hands each output row to `sink` instead of keeping the picture, so
     // neither side is ever held whole; pixels() then holds only the last row.
     Resizer(int source_width, int source_height, int target_width, int target_height, int channels, bool last_is_alpha,
-            ResampleFilter filter, RowSink sink);
+            ResampleFilter filter, RowSink sink, SourceExtent extent = {});
 
     // Bytes a resizer of this shape allocates: its weight tables, the rows it
     // sums into and, unless `to_sink`, the output picture.

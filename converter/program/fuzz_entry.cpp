@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Fuzzing entry: decodes, shrinks and re-encodes arbitrary bytes in memory.
 #include "basics/conversion_error.h"
 #include "program/shrink.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Animated PNGs: every frame is drawn as a viewer draws it, shrunk whole and
 // written with its delay and the loop count; animations whose chunks do not
 // agree are refused with the file left as it was.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // BMPs as painters write them (run-length coded, with deltas and early ends of
 // lines and bitmap) and as hostile hands do (runs past the picture, sides and
 // memory past the limits).

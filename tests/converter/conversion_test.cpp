@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Converting real files through the program: size, format, frames,
 // transparency, orientation tag, colour profile and permissions survive.
 #include "converter_process.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every way a conversion can fail leaves the file byte for byte as it was,
 // nothing else in its folder, and one line on standard error.
 #include "converter_process.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How the converter treats the file itself: odd names on the failure line,
 // long paths, file-size limits, files that are not regular, and files that
 // change while they are read.

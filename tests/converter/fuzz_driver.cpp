@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds the decoding entry a fixed series of mutated small pictures, so the
 // sanitizer build exercises damaged input without a fuzzing engine. The
 // series depends only on the seed, so a failure repeats exactly.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // GIF and WebP pictures as they come from the wild: files that end early,
 // frames much smaller or larger than their screen, and headers promising
 // more than may be spent on them.

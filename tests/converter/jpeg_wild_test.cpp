@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // JPEGs as they come from cameras, cut downloads and hostile hands: a missing
 // end marker, data cut short, endless scans, coefficients over the ceiling.
 #include "basics/conversion_error.h"

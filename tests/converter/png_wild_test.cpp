@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // PNG and ICO files from the wild and from attackers: good pictures that
 // stretch libpng's defaults are shrunk right, and hostile ones cost bounded
 // memory or are refused with one clear line.

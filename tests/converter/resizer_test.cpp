@@ -1,8 +1,12 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "pixels/resizer.h"
 #include "basics/picture_size.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace pictograve::convert {
@@ -30,6 +34,36 @@ TEST(FilterTaps, WeightsStayInsideTheSourceAndSumToOne)
                 EXPECT_NEAR(std::accumulate(w, w + taps.count[i], 0.0f), 1.0f, 1e-5f) << source << "->" << target;
             }
         }
+}
+
+// A decoder that shrinks by 1/8 rounds its width up: of a 1001-pixel row it
+// gives 126 block means, the last of one pixel alone. Told how much of the
+// picture those samples cover, the resizer shrinks them to the same ramp as
+// the whole row; taken as 126 whole samples, the ramp would be stretched.
+TEST(Resizer, PartlyCoveredLastSampleKeepsThePictureInPlace)
+{
+    constexpr int kWidth = 1001;
+    constexpr int kBlocks = (kWidth + 7) / 8;
+    constexpr int kTarget = 100;
+    std::vector<std::uint16_t> whole(kWidth);
+    for (int x = 0; x < kWidth; ++x)
+        whole[x] = static_cast<std::uint16_t>(x * 60);
+    std::vector<std::uint16_t> means(kBlocks);
+    for (int b = 0; b < kBlocks; ++b) {
+        const int end = std::min(kWidth, b * 8 + 8);
+        int sum = 0;
+        for (int x = b * 8; x < end; ++x)
+            sum += whole[x];
+        means[b] = static_cast<std::uint16_t>(sum / (end - b * 8));
+    }
+    const auto expected = resize_pixels(whole.data(), kWidth, 1, kTarget, 1, 1, false);
+    Resizer<std::uint16_t> resizer(kBlocks, 1, kTarget, 1, 1, false, ResampleFilter::Lanczos3, {},
+                                   SourceExtent{kWidth / 8.0, 1});
+    resizer.push_row(means.data());
+    ASSERT_TRUE(resizer.complete());
+    // Away from the ends, where each side's edge is handled in its own way.
+    for (int x = 5; x < kTarget - 5; ++x)
+        EXPECT_NEAR(resizer.pixels()[x], expected[x], 40) << x;
 }
 
 TEST(Resizer, FlatColourStaysExact)
