@@ -249,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"palette_4_bit", {with(COMPRESSION_PACKBITS, PHOTOMETRIC_PALETTE, 4)}, {}, 6.0, 255},
         TiffCase{"palette_2_bit", {with(COMPRESSION_NONE, PHOTOMETRIC_PALETTE, 2)}, {}, 6.0, 255},
         TiffCase{"cmyk", {with(COMPRESSION_LZW, PHOTOMETRIC_SEPARATED)}, {}, 1.0, 6},
+        TiffCase{"cmyk_associated_alpha", {with_alpha(PHOTOMETRIC_SEPARATED, EXTRASAMPLE_ASSOCALPHA)}, {}, 1.0, 20},
         TiffCase{"ycbcr_uncompressed", {with(COMPRESSION_NONE, PHOTOMETRIC_YCBCR)}, {}, 2.0, 48},
         TiffCase{"rgba_unassociated", {with_alpha(PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA)}},
         TiffCase{"rgba_associated", {with_alpha(PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA)}},
