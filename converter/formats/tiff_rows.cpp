@@ -52,7 +52,7 @@ std::uint64_t TiffRowReader::memory_need(TIFF* tiff, const TiffPageLayout& layou
     const std::uint64_t row = plane_row_bytes(tiff, layout);
     std::uint64_t need = 0;
     if (layout.tiled) {
-        need = TIFFTileSize64(tiff) + planes * row * layout.tile_height;
+        need = TIFFTileSize64(tiff) + planes * row * std::min(layout.tile_height, layout.height);
         if (decodes_whole_pieces(layout.compression))
             need += TIFFTileSize64(tiff);
     } else if (reads_whole_strips(layout)) {
@@ -97,7 +97,7 @@ TiffRowReader::TiffRowReader(TIFF* tiff, TiffFailure& failure, const TiffPageLay
       plane_handles_(plane_handles)
 {
     const int planes = plane_count(layout);
-    const std::size_t rows_held = layout.tiled                 ? layout.tile_height
+    const std::size_t rows_held = layout.tiled                 ? std::min(layout.tile_height, layout.height)
                                   : reads_whole_strips(layout) ? layout.rows_per_strip
                                                                : 1;
     buffers_.resize(static_cast<std::size_t>(planes));

@@ -178,6 +178,12 @@ TiffPageSpec tiled(std::uint16_t compression, std::uint16_t photometric = PHOTOM
     return spec;
 }
 
+TiffPageSpec tile_of(std::uint32_t side, TiffPageSpec spec)
+{
+    spec.tile = side;
+    return spec;
+}
+
 TiffPageSpec sized(TiffPageSpec spec, int width, int height)
 {
     spec.width = width;
@@ -257,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"rgba_16_bit", {with_alpha(PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA, 16)}},
         TiffCase{"planar_strips", {planar(0)}}, TiffCase{"planar_tiles", {planar(16)}},
         TiffCase{"tiled_deflate", {tiled(COMPRESSION_ADOBE_DEFLATE)}},
+        TiffCase{"tile_larger_than_the_page", {tile_of(64, with(COMPRESSION_LZW))}},
         TiffCase{"tiled_jpeg_ycbcr", {tiled(COMPRESSION_JPEG, PHOTOMETRIC_YCBCR)}, {}, 8.0, 100},
         TiffCase{"big_tiff", {with(COMPRESSION_LZW)}, {.big_tiff = true}},
         TiffCase{"big_endian_16_bit", {predicted(COMPRESSION_LZW, 16)}, {.big_endian = true}},
