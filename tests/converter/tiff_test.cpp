@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"adobe_deflate_with_predictor", {predicted(COMPRESSION_ADOBE_DEFLATE)}},
         TiffCase{"old_deflate", {with(COMPRESSION_DEFLATE)}}, TiffCase{"packbits", {with(COMPRESSION_PACKBITS)}},
         TiffCase{"zstd_with_predictor", {predicted(COMPRESSION_ZSTD)}}, TiffCase{"lzma", {with(COMPRESSION_LZMA)}},
-        TiffCase{"jpeg_ycbcr", {jpeg_ycbcr()}, {}, 8.0, 100},
+        TiffCase{"lerc", {with(COMPRESSION_LERC)}}, TiffCase{"jpeg_ycbcr", {jpeg_ycbcr()}, {}, 8.0, 100},
         TiffCase{"jpeg_rgb", {sized(with(COMPRESSION_JPEG), 64, 48)}, {}, 8.0, 100},
         TiffCase{"webp_lossy", {with(COMPRESSION_WEBP)}, {}, 8.0, 100}, TiffCase{"webp_lossless", {lossless_webp()}},
         TiffCase{"grey_min_is_black", {with(COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK)}},
