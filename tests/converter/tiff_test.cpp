@@ -357,6 +357,16 @@ ByteVector many_tiles()
     return bytes;
 }
 
+ByteVector one_tile_over_the_ceiling()
+{
+    // One 16384 x 16384 RGB tile: within the pixel limit, but decoding it
+    // needs the tile and a band of its height, over 1 GiB.
+    ByteVector bytes = make_tiff({tiled(COMPRESSION_NONE)});
+    for (const std::uint16_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH})
+        put_le32(bytes, tiff_entry_value_at(bytes, tag), 16384);
+    return bytes;
+}
+
 ByteVector strip_cut_short()
 {
     ByteVector bytes = make_tiff({one_strip(with(COMPRESSION_LZW))});
@@ -397,6 +407,8 @@ INSTANTIATE_TEST_SUITE_P(Damaged, DamagedTiffTest,
                                            DamagedCase{"strip_offset_past_the_end", strip_past_the_end, "past the end"},
                                            DamagedCase{"tile_count_overflow", huge_tiles, "damaged TIFF data"},
                                            DamagedCase{"tile_count_beyond_the_file", many_tiles, "cannot fit"},
+                                           DamagedCase{"one_tile_over_the_memory_ceiling", one_tile_over_the_ceiling,
+                                                       "picture too large: converting it needs"},
                                            DamagedCase{"strip_cut_short", strip_cut_short, "TIFF data"},
                                            DamagedCase{"strip_running_past_the_end", strip_running_past_the_end,
                                                        "truncated TIFF data"}),
