@@ -4,6 +4,7 @@
 #include "formats/apng_codec.h"
 
 #include "basics/conversion_error.h"
+#include "basics/exif_pixel_size.h"
 #include "formats/apng_structure.h"
 #include "formats/png_codec.h"
 #include "pixels/resizer.h"
@@ -134,8 +135,16 @@ public:
                                              [](Bytes c) { return std::memcmp(c.data() + 4, "iCCP", 4) == 0; });
         for (Bytes chunk : apng.carried_chunks) {
             // A profile and the sRGB chunk may not both be written; the profile stays.
-            if (!(has_profile && std::memcmp(chunk.data() + 4, "sRGB", 4) == 0))
-                out_.insert(out_.end(), chunk.begin(), chunk.end());
+            if (has_profile && std::memcmp(chunk.data() + 4, "sRGB", 4) == 0)
+                continue;
+            if (std::memcmp(chunk.data() + 4, "eXIf", 4) == 0) {
+                // Length, type, data, checksum: the data with Exif's own size fields follows the thumbnail.
+                std::vector<std::uint8_t> exif(chunk.begin() + 8, chunk.end() - 4);
+                rewrite_exif_pixel_size(exif, target.width, target.height);
+                put_png_chunk(out_, "eXIf", exif);
+                continue;
+            }
+            out_.insert(out_.end(), chunk.begin(), chunk.end());
         }
         std::vector<std::uint8_t> control;
         put_be32(control, static_cast<std::uint32_t>(apng.frames.size()));

@@ -4,6 +4,7 @@
 #include "formats/jpeg_codec.h"
 
 #include "basics/conversion_error.h"
+#include "basics/exif_pixel_size.h"
 #include "formats/jpeg_errors.h"
 #include "formats/jpeg_quality.h"
 #include "pixels/resizer.h"
@@ -380,7 +381,9 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
         return {.unchanged = true, .bytes = {}};
     }
 
-    const JpegTraits traits = read_traits(info, errors);
+    JpegTraits traits = read_traits(info, errors);
+    for (auto& marker : traits.app1_markers)
+        rewrite_exif_pixel_size(marker, target.width, target.height);
     choose_dct_scale(info, errors, target);
     info.dct_method = JDCT_ISLOW;
     jpeg_guarded(errors, [&] { jpeg_start_decompress(&info); });

@@ -7,7 +7,7 @@
 
 namespace pictograve::convert {
 
-enum class PictureFormat { Unknown, Jpeg, Png, Gif, Bmp, WebP, Tiff, Ico, Cursor };
+enum class PictureFormat { Unknown, Jpeg, Png, Gif, Bmp, WebP, Tiff, Ico, Cursor, Wmf };
 
 // Tells the format from the first bytes of the content, never from a name.
 PictureFormat detect_format(Bytes data);
