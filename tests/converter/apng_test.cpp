@@ -290,9 +290,12 @@ ReadAnimation read_animation(const ByteVector& png)
     bool in_frame = false;
     bool default_pending = false;
     const auto flush = [&] {
-        if (in_frame)
-            read.frames.push_back(decode_stream(header, stream));
-        else if (default_pending)
+        if (in_frame) {
+            // A frame covers the part of the canvas its control names.
+            ByteVector frame_header = header;
+            std::copy(read.controls.back().begin() + 4, read.controls.back().begin() + 12, frame_header.begin());
+            read.frames.push_back(decode_stream(frame_header, stream));
+        } else if (default_pending)
             read.default_image = decode_stream(header, stream);
         stream.clear();
         default_pending = false;
@@ -377,17 +380,31 @@ TEST_P(ApngShrinking, KeepsEveryFrameAsAViewerShowsIt)
     if (shrunk.default_image)
         expect_shrunk_from(*shrunk.default_image, still, "default image");
     const std::vector<RgbaPicture> canvases = expected_canvases(frames);
+    // Each output frame replaces its part of the thumbnail and stays (the
+    // first covers it all), so the thumbnail shown is drawn here the same way.
+    RgbaPicture shown{shrunk.width, shrunk.height,
+                      std::vector<std::uint8_t>(static_cast<std::size_t>(shrunk.width) * shrunk.height * 4, 0)};
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const ByteVector& control = shrunk.controls[i];
         ASSERT_EQ(control.size(), 26u);
-        EXPECT_EQ(be32(&control[4]), static_cast<std::uint32_t>(shrunk.width)) << i;
-        EXPECT_EQ(be32(&control[8]), static_cast<std::uint32_t>(shrunk.height)) << i;
-        EXPECT_EQ(be32(&control[12]) | be32(&control[16]), 0u) << i;
+        const std::uint32_t width = be32(&control[4]);
+        const std::uint32_t height = be32(&control[8]);
+        const std::uint32_t left = be32(&control[12]);
+        const std::uint32_t top = be32(&control[16]);
+        if (i == 0) {
+            EXPECT_EQ(width, static_cast<std::uint32_t>(shrunk.width));
+            EXPECT_EQ(height, static_cast<std::uint32_t>(shrunk.height));
+        }
+        ASSERT_LE(left + width, static_cast<std::uint32_t>(shrunk.width)) << i;
+        ASSERT_LE(top + height, static_cast<std::uint32_t>(shrunk.height)) << i;
         EXPECT_EQ(control[20] << 8 | control[21], frames[i].delay_numerator) << i;
         EXPECT_EQ(control[22] << 8 | control[23], frames[i].delay_denominator) << i;
-        EXPECT_EQ(control[24], kNone) << i;  // every frame is whole
+        EXPECT_EQ(control[24], kNone) << i;
         EXPECT_EQ(control[25], kSource) << i;
-        expect_shrunk_from(shrunk.frames[i], canvases[i], "frame " + std::to_string(i));
+        for (std::uint32_t y = 0; y < height; ++y)
+            std::copy_n(shrunk.frames[i].rgba.begin() + static_cast<std::ptrdiff_t>(y * width * 4), width * 4,
+                        shown.rgba.begin() + static_cast<std::ptrdiff_t>(((top + y) * shrunk.width + left) * 4));
+        expect_shrunk_from(shown, canvases[i], "frame " + std::to_string(i));
     }
 }
 
