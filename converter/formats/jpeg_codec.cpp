@@ -371,6 +371,15 @@ void verify_decodes(jpeg_decompress_struct& info, JpegErrors& errors)
     finish_decoding(info, errors);
 }
 
+// Damage confined to restart intervals is shrunk as viewers show it, and told.
+std::vector<std::string> damage_warnings(const JpegErrors& errors)
+{
+    if (errors.damage[0] == '\0')
+        return {};
+    return {std::string("damaged JPEG data (") + errors.damage +
+            "), each damage within one restart interval: shrunk as viewers show it, with a smeared row of blocks"};
+}
+
 }  // namespace
 
 ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limits)
@@ -398,7 +407,7 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
     info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(memory_left(limits), LONG_MAX));
     if (target == source) {
         verify_decodes(info, errors);
-        return {.unchanged = true, .bytes = {}};
+        return {.unchanged = true, .bytes = {}, .warnings = damage_warnings(errors)};
     }
 
     JpegTraits traits = read_traits(info);
@@ -438,7 +447,9 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
     finish_decoding(info, errors);
     if (!resizer.complete())
         throw ConversionError("truncated JPEG data");
-    return {.unchanged = false, .bytes = encode(resizer, info.out_color_space, traits)};
+    return {.unchanged = false,
+            .bytes = encode(resizer, info.out_color_space, traits),
+            .warnings = damage_warnings(errors)};
 }
 
 }  // namespace pictograve::convert
