@@ -162,12 +162,21 @@ Rect frame_rect(const GifImageDesc& desc)
     return {desc.Left, desc.Top, desc.Width, desc.Height};
 }
 
+// A frame with neither its own colour table nor the screen's is drawn the
+// way browsers draw it: every index opaque black (the transparent index stays
+// transparent), so its shape shows and no colour is made up.
+const ColorMapObject* default_colours()
+{
+    static GifColorType black[256] = {};
+    static const ColorMapObject map{256, 8, false, black};
+    return &map;
+}
+
 const ColorMapObject* frame_colours(const GifFileType* gif)
 {
-    const ColorMapObject* colours = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
-    if (colours == nullptr)
-        throw ConversionError("damaged GIF data (frame without colours)");
-    return colours;
+    if (gif->Image.ColorMap != nullptr)
+        return gif->Image.ColorMap;
+    return gif->SColorMap != nullptr ? gif->SColorMap : default_colours();
 }
 
 // Colours the pixels of one frame line that lie in `area` into `row`, the
@@ -321,9 +330,14 @@ ColorMapObject* make_colour_map(const Palette& palette)
     return map;
 }
 
+// Reads the rest of an extension after its first sub-block. An extension
+// whose first sub-block is empty has ended there: that empty block is its
+// terminator.
 std::optional<int> read_loop_count(GifDecoder& decoder, int code, GifByteType* block)
 {
     std::optional<int> loops;
+    if (block == nullptr)
+        return loops;
     bool netscape = code == APPLICATION_EXT_FUNC_CODE && block != nullptr && block[0] >= 11 &&
                     (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0);
     while (true) {
@@ -368,6 +382,10 @@ GifOutline walk_gif(Bytes data, const Limits& limits, OnFrame&& on_frame)
         if (DGifGetRecordType(gif, &type) != GIF_OK) {
             if (ended_after_frames())
                 break;
+            // A byte that starts no record (left over from a sub-block that
+            // ended early, or padding): viewers skip it and read on.
+            if (gif->Error == D_GIF_ERR_WRONG_RECORD)
+                continue;
             decoder.check(GIF_ERROR);
         }
         if (type == TERMINATE_RECORD_TYPE)
