@@ -15,7 +15,6 @@ namespace pictograve::convert {
 
 namespace {
 
-#ifndef PICTOGRAVE_CONVERTER_CANNOT_LOAD_LIBRARIES
 template <typename Function>
 void resolve(void* library, const char* name, Function& function)
 {
@@ -23,14 +22,9 @@ void resolve(void* library, const char* name, Function& function)
     if (!function)
         throw ConversionError(kHeifMissingReason);
 }
-#endif
 
 std::unique_ptr<HeifApi> load(const char* library_name)
 {
-#ifdef PICTOGRAVE_CONVERTER_CANNOT_LOAD_LIBRARIES
-    (void)library_name;
-    throw ConversionError(kHeifStaticReason);
-#else
     // Local, so its symbols never stand in for ours; never closed, since
     // encoder threads may outlive a conversion.
     void* library = dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
@@ -44,7 +38,6 @@ std::unique_ptr<HeifApi> load(const char* library_name)
     if (started.code != heif_error_Ok)
         throw ConversionError(kHeifMissingReason);
     return api;
-#endif
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "program/picture_format.h"
 
 #include "formats/heif_boxes.h"
+#include "formats/wmf_header.h"
 
 #include <cstring>
 
@@ -43,6 +44,8 @@ PictureFormat detect_format(Bytes data)
         if (starts_with(data, "\0\0\2\0", 4))
             return PictureFormat::Cursor;
     }
+    if (has_placeable_key(data) || is_bare_metafile_header(data))
+        return PictureFormat::Wmf;
     return PictureFormat::Unknown;
 }
 

@@ -5,9 +5,11 @@
 // sanitizer build exercises damaged input without a fuzzing engine. The
 // series depends only on the seed, so a failure repeats exactly.
 #include "heif_fixtures.h"
+#include "multi_picture_fixtures.h"
 #include "picture_fixtures.h"
 #include "png_fixtures.h"
 #include "tiff_fixtures.h"
+#include "wmf_fixtures.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -177,7 +179,10 @@ std::vector<ByteVector> seeds()
         make_webp({opaque}),
         make_webp({alpha}, lossless),
         make_webp({alpha, opaque}, animated),
-        animated_png()};
+        animated_png(),
+        make_multi_picture_jpeg({{make_jpeg(opaque), kMpfPrimary}, {make_jpeg(opaque), kMpfDisparity}}, true),
+        make_ultra_hdr_jpeg(opaque).file,
+        placeable_metafile({0, 0, 2000, 1000, 1440})};
 }
 
 // HEIC and AVIF go through their own series, so adding them left the series

@@ -17,12 +17,6 @@
 namespace pictograve::convert::testing {
 namespace {
 
-#ifdef PICTOGRAVE_CONVERTER_CANNOT_LOAD_LIBRARIES
-constexpr bool kLoadsLibheif = false;
-#else
-constexpr bool kLoadsLibheif = true;
-#endif
-
 struct HeifCase {
     std::string name;
     std::function<HeifBytes()> make;
@@ -69,8 +63,6 @@ class HeifConversionTest : public ::testing::TestWithParam<HeifCase> {};
 
 TEST_P(HeifConversionTest, ShrinksEveryPictureKeepingWhatAViewerShows)
 {
-    if (!kLoadsLibheif)
-        GTEST_SKIP() << "a fully static converter cannot load libheif";
     const HeifCase& c = GetParam();
     TemporaryFolder folder;
     const std::string path = folder.file("photo.heic");
@@ -234,8 +226,6 @@ INSTANTIATE_TEST_SUITE_P(Heif, BadHeifTest,
 
 TEST(HeifLibrary, MissingLibraryNamesThePackage)
 {
-    if (!kLoadsLibheif)
-        GTEST_SKIP() << "a fully static converter cannot load libheif";
     try {
         shrink_heif(make_heif({}), {50, 50}, {}, "libheif-not-installed.so.1");
         FAIL() << "converted without the library";
