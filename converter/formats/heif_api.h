@@ -10,8 +10,6 @@ namespace pictograve::convert {
 // instructions), so it is opened only when a HEIF picture arrives.
 inline constexpr const char* kHeifLibraryName = "libheif.so.1";
 inline constexpr const char* kHeifMissingReason = "HEIF pictures need the libheif1 package";
-inline constexpr const char* kHeifStaticReason =
-    "HEIF pictures need a converter that can load libheif (not fully static)";
 
 // The libheif functions the converter calls, with the prototypes of its
 // public header.
