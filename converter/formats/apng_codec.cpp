@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace pictograve::convert {
 
@@ -255,9 +257,10 @@ std::uint64_t memory_need(Size source, Size target)
 
 }  // namespace
 
-ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limits)
+namespace {
+
+ShrinkResult shrink_animation(const ApngStructure& apng, ScalePercents percents, const Limits& limits)
 {
-    const ApngStructure apng = read_apng_structure(data, limits);
     const Size source{static_cast<int>(apng.width), static_cast<int>(apng.height)};
     const Size target = scaled_size(source, percents);
     const bool unchanged = target == source;
@@ -314,6 +317,23 @@ ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limit
     if (unchanged)
         return {.unchanged = true, .bytes = {}};
     return {.unchanged = false, .bytes = writer.finish()};
+}
+
+}  // namespace
+
+ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    std::optional<ApngStructure> apng;
+    try {
+        apng = read_apng_structure(data, limits);
+    } catch (const DamagedAnimation& damage) {
+        // Viewers then show the image data as a still picture; so do we.
+        ShrinkResult still = shrink_png(data, percents, limits);
+        still.warnings.push_back("the animation could not be read (" + std::string(damage.what()) +
+                                 "); its still picture was used");
+        return still;
+    }
+    return shrink_animation(*apng, percents, limits);
 }
 
 }  // namespace pictograve::convert
