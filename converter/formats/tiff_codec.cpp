@@ -128,6 +128,7 @@ std::vector<std::array<std::uint8_t, 3>> source_palette(TIFF* tiff, TiffFailure&
 struct PagePlan {
     TiffPageLayout layout;
     Size target;
+    std::uint64_t directory_offset = 0;
 };
 
 // Converts rows as stored into the samples the resizer takes: full range,
@@ -182,18 +183,18 @@ std::uint64_t raw_bytes(const TiffPageLayout& page)
 }
 
 // Decodes every row of the page only to prove that it decodes.
-void verify_page(TIFF* tiff, TiffFailure& failure, const TiffPageLayout& layout, Bytes file, tdir_t page,
-                 const Limits& limits)
+void verify_page(TIFF* tiff, TiffFailure& failure, const TiffPageLayout& layout, TiffPlaneHandles& plane_handles,
+                 std::size_t page, std::uint64_t directory_offset, const Limits& limits)
 {
     check_memory_need(TiffRowReader::memory_need(tiff, layout), limits);
-    TiffRowReader reader(tiff, failure, layout, file, page, memory_left(limits));
+    TiffRowReader reader(tiff, failure, layout, plane_handles, page, directory_offset);
     for (std::uint32_t y = 0; y < layout.height; ++y)
         reader.next_row();
 }
 
 template <typename Sample>
-void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, Bytes file, tdir_t page, TiffHandle& out,
-                 const Limits& limits)
+void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, std::size_t page, Bytes file,
+                 TiffPlaneHandles& plane_handles, TiffHandle& out, const Limits& limits)
 {
     const TiffPageLayout& layout = plan.layout;
     TiffOutputLayout output = output_layout(in, layout, plan.target, file);
@@ -213,7 +214,7 @@ void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, Bytes 
         need += target_pixels * kQuantizerBytesPerPixel + std::min(target_pixels * 16, kQuantizerFloatCopyBytes);
     check_memory_need(need, limits);
 
-    TiffRowReader reader(in, in_failure, layout, file, page, memory_left(limits));
+    TiffRowReader reader(in, in_failure, layout, plane_handles, page, plan.directory_offset);
     RowUnpacker<Sample> unpacker(in, in_failure, layout);
     copy_page_tags(in, out.get(), out.failure());
 
@@ -296,6 +297,7 @@ std::vector<PagePlan> plan_pages(TiffHandle& input, Bytes file, ScalePercents pe
             throw ConversionError("picture too large: its pages have more than " +
                                   std::to_string(limits.max_total_pixels) + " pixels in all");
         plan.target = scaled_size(plan.layout.size(), percents);
+        plan.directory_offset = TIFFCurrentDirOffset(tiff);
         plans.push_back(plan);
         input.failure().message.clear();
         if (!TIFFReadDirectory(tiff)) {
@@ -322,11 +324,17 @@ void hold_private_directories(TIFF* in, TIFF* out, std::size_t page, std::vector
     }
 }
 
-void go_to_page(TiffHandle& input, tdir_t page)
+// Pages are read again in order, each from the one before: finding a page
+// by its number walks the chain from the start, which costs the square of
+// the page count over a whole file.
+void go_to_page(TiffHandle& input, std::size_t page, const PagePlan& plan)
 {
     input.failure().message.clear();
-    if (!TIFFSetDirectory(input.get(), page))
+    const bool read = page == 0 ? TIFFSetDirectory(input.get(), 0) != 0 : TIFFReadDirectory(input.get()) != 0;
+    if (!read)
         input.check("a page could not be read again");
+    if (!read || TIFFCurrentDirOffset(input.get()) != plan.directory_offset)
+        throw ConversionError("damaged TIFF data (a page could not be read again)");
 }
 
 }  // namespace
@@ -337,14 +345,15 @@ ShrinkResult shrink_tiff(Bytes data, ScalePercents percents, const Limits& limit
     input.open_reader(data, memory_left(limits));
     TIFF* in = input.get();
     const std::vector<PagePlan> plans = plan_pages(input, data, percents, limits);
+    TiffPlaneHandles plane_handles(data, memory_left(limits));
     const bool unchanged =
         std::all_of(plans.begin(), plans.end(), [](const PagePlan& p) { return p.target == p.layout.size(); });
 
     if (unchanged) {
         for (std::size_t i = 0; i < plans.size(); ++i) {
-            go_to_page(input, static_cast<tdir_t>(i));
+            go_to_page(input, i, plans[i]);
             const TiffPageLayout layout = read_page_layout(in, data.size(), limits);
-            verify_page(in, input.failure(), layout, data, static_cast<tdir_t>(i), limits);
+            verify_page(in, input.failure(), layout, plane_handles, i, plans[i].directory_offset, limits);
         }
         return {.unchanged = true, .bytes = {}};
     }
@@ -366,15 +375,15 @@ ShrinkResult shrink_tiff(Bytes data, ScalePercents percents, const Limits& limit
     TiffHandle output;
     output.open_writer(bytes, TIFFIsBigEndian(in) != 0, TIFFIsBigTIFF(in) != 0, memory_left(limits));
     for (std::size_t i = 0; i < plans.size(); ++i) {
-        go_to_page(input, static_cast<tdir_t>(i));
+        go_to_page(input, i, plans[i]);
         PagePlan plan = plans[i];
         plan.layout = read_page_layout(in, data.size(), limits);  // sets the JPEG colour mode again
         Limits page_limits = limits;
         page_limits.memory_held += std::max<std::uint64_t>(bytes.capacity(), raw_output);
         if (plan.layout.wide_samples())
-            shrink_page<std::uint16_t>(in, input.failure(), plan, data, static_cast<tdir_t>(i), output, page_limits);
+            shrink_page<std::uint16_t>(in, input.failure(), plan, i, data, plane_handles, output, page_limits);
         else
-            shrink_page<std::uint8_t>(in, input.failure(), plan, data, static_cast<tdir_t>(i), output, page_limits);
+            shrink_page<std::uint8_t>(in, input.failure(), plan, i, data, plane_handles, output, page_limits);
         hold_private_directories(in, output.get(), i, private_directories);
         if (!TIFFWriteDirectory(output.get()))
             output.check("a page could not be written");

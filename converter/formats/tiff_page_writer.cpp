@@ -100,7 +100,8 @@ std::uint64_t TiffPageWriter<Sample>::memory_need(const TiffOutputLayout& layout
     if (page.tiled) {
         const std::uint64_t tile_row =
             packed_bytes(std::uint64_t{page.tile_width} * samples_in_plane_row(page), page.bits);
-        return planes * row * page.tile_height + tile_row * page.tile_height;
+        // The band holds only the rows of the page; a tile, all its rows.
+        return planes * row * std::min(page.tile_height, page.height) + tile_row * page.tile_height;
     }
     return planes * row * strip_rows_bound(page, row);
 }
@@ -112,7 +113,7 @@ TiffPageWriter<Sample>::TiffPageWriter(TIFF* tiff, TiffFailure& failure, const T
     set_fields(tiff, failure, layout);
     row_bytes_ = packed_bytes(std::uint64_t{page_.width} * samples_in_plane_row(page_), page_.bits);
     if (page_.tiled) {
-        band_height_ = page_.tile_height;
+        band_height_ = std::min(page_.tile_height, page_.height);
         const std::uint64_t tile_bytes = TIFFTileSize64(tiff);
         if (tile_bytes == 0)
             throw_tiff_failure(failure, "tile size");

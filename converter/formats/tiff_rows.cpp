@@ -52,7 +52,7 @@ std::uint64_t TiffRowReader::memory_need(TIFF* tiff, const TiffPageLayout& layou
     const std::uint64_t row = plane_row_bytes(tiff, layout);
     std::uint64_t need = 0;
     if (layout.tiled) {
-        need = TIFFTileSize64(tiff) + planes * row * layout.tile_height;
+        need = TIFFTileSize64(tiff) + planes * row * std::min(layout.tile_height, layout.height);
         if (decodes_whole_pieces(layout.compression))
             need += TIFFTileSize64(tiff);
     } else if (reads_whole_strips(layout)) {
@@ -65,12 +65,39 @@ std::uint64_t TiffRowReader::memory_need(TIFF* tiff, const TiffPageLayout& layou
     return need;
 }
 
-TiffRowReader::TiffRowReader(TIFF* tiff, TiffFailure& failure, const TiffPageLayout& layout, Bytes file, tdir_t page,
-                             std::uint64_t max_allocation)
-    : tiff_(tiff), failure_(failure), layout_(layout), row_bytes_(plane_row_bytes(tiff, layout))
+TIFF* TiffPlaneHandles::at(std::size_t index, std::size_t page, std::uint64_t directory_offset)
+{
+    while (handles_.size() <= index) {
+        auto handle = std::make_unique<TiffHandle>();
+        handle->open_reader(file_, max_allocation_);
+        handles_.push_back(std::move(handle));
+        pages_.push_back(0);
+    }
+    TiffHandle& handle = *handles_[index];
+    if (pages_[index] > page) {
+        if (!TIFFSetDirectory(handle.get(), 0))
+            handle.check("a page could not be read again");
+        pages_[index] = 0;
+    }
+    for (; pages_[index] < page; ++pages_[index]) {
+        if (!TIFFReadDirectory(handle.get()))
+            handle.check("a page could not be read again");
+    }
+    if (TIFFCurrentDirOffset(handle.get()) != directory_offset)
+        throw ConversionError("damaged TIFF data (a page could not be read again)");
+    return handle.get();
+}
+
+TiffRowReader::TiffRowReader(TIFF* tiff, TiffFailure& failure, const TiffPageLayout& layout,
+                             TiffPlaneHandles& plane_handles, std::size_t page, std::uint64_t directory_offset)
+    : tiff_(tiff),
+      failure_(failure),
+      layout_(layout),
+      row_bytes_(plane_row_bytes(tiff, layout)),
+      plane_handles_(plane_handles)
 {
     const int planes = plane_count(layout);
-    const std::size_t rows_held = layout.tiled                 ? layout.tile_height
+    const std::size_t rows_held = layout.tiled                 ? std::min(layout.tile_height, layout.height)
                                   : reads_whole_strips(layout) ? layout.rows_per_strip
                                                                : 1;
     buffers_.resize(static_cast<std::size_t>(planes));
@@ -86,13 +113,8 @@ TiffRowReader::TiffRowReader(TIFF* tiff, TiffFailure& failure, const TiffPageLay
     }
     if (reads_whole_strips(layout))
         return;
-    for (int p = 1; p < planes; ++p) {
-        auto handle = std::make_unique<TiffHandle>();
-        handle->open_reader(file, max_allocation);
-        if (!TIFFSetDirectory(handle->get(), page))
-            handle->check("page not found again");
-        plane_handles_.push_back(std::move(handle));
-    }
+    for (int p = 1; p < planes; ++p)
+        planes_.push_back(plane_handles.at(static_cast<std::size_t>(p - 1), page, directory_offset));
 }
 
 TiffRowReader::~TiffRowReader() = default;
@@ -142,11 +164,10 @@ void TiffRowReader::next_row()
         }
     } else {
         for (std::size_t p = 0; p < buffers_.size(); ++p) {
-            TIFF* tiff = p == 0 ? tiff_ : plane_handles_[p - 1]->get();
+            TIFF* tiff = p == 0 ? tiff_ : planes_[p - 1];
             if (TIFFReadScanline(tiff, buffers_[p].data(), row_, static_cast<std::uint16_t>(p)) < 0) {
-                if (p == 0)
-                    throw_tiff_failure(failure_, "unreadable strip");
-                plane_handles_[p - 1]->check("unreadable strip");
+                if (p > 0)
+                    plane_handles_.handle(p - 1).check("unreadable strip");
                 throw_tiff_failure(failure_, "unreadable strip");
             }
             current_[p] = buffers_[p].data();

@@ -178,6 +178,12 @@ TiffPageSpec tiled(std::uint16_t compression, std::uint16_t photometric = PHOTOM
     return spec;
 }
 
+TiffPageSpec tile_of(std::uint32_t side, TiffPageSpec spec)
+{
+    spec.tile = side;
+    return spec;
+}
+
 TiffPageSpec sized(TiffPageSpec spec, int width, int height)
 {
     spec.width = width;
@@ -236,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"adobe_deflate_with_predictor", {predicted(COMPRESSION_ADOBE_DEFLATE)}},
         TiffCase{"old_deflate", {with(COMPRESSION_DEFLATE)}}, TiffCase{"packbits", {with(COMPRESSION_PACKBITS)}},
         TiffCase{"zstd_with_predictor", {predicted(COMPRESSION_ZSTD)}}, TiffCase{"lzma", {with(COMPRESSION_LZMA)}},
-        TiffCase{"jpeg_ycbcr", {jpeg_ycbcr()}, {}, 8.0, 100},
+        TiffCase{"lerc", {with(COMPRESSION_LERC)}}, TiffCase{"jpeg_ycbcr", {jpeg_ycbcr()}, {}, 8.0, 100},
         TiffCase{"jpeg_rgb", {sized(with(COMPRESSION_JPEG), 64, 48)}, {}, 8.0, 100},
         TiffCase{"webp_lossy", {with(COMPRESSION_WEBP)}, {}, 8.0, 100}, TiffCase{"webp_lossless", {lossless_webp()}},
         TiffCase{"grey_min_is_black", {with(COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK)}},
@@ -249,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"palette_4_bit", {with(COMPRESSION_PACKBITS, PHOTOMETRIC_PALETTE, 4)}, {}, 6.0, 255},
         TiffCase{"palette_2_bit", {with(COMPRESSION_NONE, PHOTOMETRIC_PALETTE, 2)}, {}, 6.0, 255},
         TiffCase{"cmyk", {with(COMPRESSION_LZW, PHOTOMETRIC_SEPARATED)}, {}, 1.0, 6},
+        TiffCase{"cmyk_associated_alpha", {with_alpha(PHOTOMETRIC_SEPARATED, EXTRASAMPLE_ASSOCALPHA)}, {}, 1.0, 20},
         TiffCase{"ycbcr_uncompressed", {with(COMPRESSION_NONE, PHOTOMETRIC_YCBCR)}, {}, 2.0, 48},
         TiffCase{"rgba_unassociated", {with_alpha(PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA)}},
         TiffCase{"rgba_associated", {with_alpha(PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA)}},
@@ -256,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"rgba_16_bit", {with_alpha(PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA, 16)}},
         TiffCase{"planar_strips", {planar(0)}}, TiffCase{"planar_tiles", {planar(16)}},
         TiffCase{"tiled_deflate", {tiled(COMPRESSION_ADOBE_DEFLATE)}},
+        TiffCase{"tile_larger_than_the_page", {tile_of(64, with(COMPRESSION_LZW))}},
         TiffCase{"tiled_jpeg_ycbcr", {tiled(COMPRESSION_JPEG, PHOTOMETRIC_YCBCR)}, {}, 8.0, 100},
         TiffCase{"big_tiff", {with(COMPRESSION_LZW)}, {.big_tiff = true}},
         TiffCase{"big_endian_16_bit", {predicted(COMPRESSION_LZW, 16)}, {.big_endian = true}},
@@ -349,6 +357,16 @@ ByteVector many_tiles()
     return bytes;
 }
 
+ByteVector one_tile_over_the_ceiling()
+{
+    // One 16384 x 16384 RGB tile: within the pixel limit, but decoding it
+    // needs the tile and a band of its height, over 1 GiB.
+    ByteVector bytes = make_tiff({tiled(COMPRESSION_NONE)});
+    for (const std::uint16_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH})
+        put_le32(bytes, tiff_entry_value_at(bytes, tag), 16384);
+    return bytes;
+}
+
 ByteVector strip_cut_short()
 {
     ByteVector bytes = make_tiff({one_strip(with(COMPRESSION_LZW))});
@@ -389,6 +407,8 @@ INSTANTIATE_TEST_SUITE_P(Damaged, DamagedTiffTest,
                                            DamagedCase{"strip_offset_past_the_end", strip_past_the_end, "past the end"},
                                            DamagedCase{"tile_count_overflow", huge_tiles, "damaged TIFF data"},
                                            DamagedCase{"tile_count_beyond_the_file", many_tiles, "cannot fit"},
+                                           DamagedCase{"one_tile_over_the_memory_ceiling", one_tile_over_the_ceiling,
+                                                       "picture too large: converting it needs"},
                                            DamagedCase{"strip_cut_short", strip_cut_short, "TIFF data"},
                                            DamagedCase{"strip_running_past_the_end", strip_running_past_the_end,
                                                        "truncated TIFF data"}),
