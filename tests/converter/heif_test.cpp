@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     Heif, HeifConversionTest,
     ::testing::Values(HeifCase{"heic_8_bit", [] { return make_heif({}); }},
                       HeifCase{"heic_10_bit", [] { return heif_with([](HeifFixture& f) { f.bits = 10; }); }},
+                      HeifCase{"heic_12_bit", [] { return heif_with([](HeifFixture& f) { f.bits = 12; }); }},
                       HeifCase{"heic_odd_size",
                                [] {
                                    return heif_with([](HeifFixture& f) {
