@@ -55,7 +55,7 @@ for round in $(seq "$ROUNDS"); do
         ours) line=$("$WORK/measure" cp "$WORK/photo.$kind" "$copy" :: "$CONVERTER" -resize $PERCENT% $PERCENT% "$copy") ;;
         vips) line=$("$WORK/measure" cp "$WORK/photo.$kind" "$copy" :: \
                 vipsthumbnail "$copy" -s "${TW}x${TH}!" --no-rotate -o "$WORK/vips-out.$kind" :: \
-                mv "$WORK/vips-out.$kind" "$copy") ;;
+                mv "$WORK/vips-out.$kind" "$copy" 2>/dev/null) ;;
       esac
       echo "$kind $pipe $line $(stat -c %s "$copy")" >> "$RESULTS"
     done
@@ -66,7 +66,9 @@ echo "== copy + shrink to 40% of ${WIDTH}x${HEIGHT}, $ROUNDS rounds, medians (ma
 printf '%-5s %-5s %8s %8s %10s %10s %8s\n' kind pipe "wall s" "cpu s" "peak KiB" "bytes" "PSNR dB"
 for kind in "${KINDS[@]}"; do
   for pipe in ours vips; do
-    psnr=$(compare -metric PSNR "$WORK/$pipe.$kind" "$WORK/reference-$kind.png" null: 2>&1 || true)
+    # ImageMagick reads HEIF as YCbCr: compare in RGB.
+    convert "$WORK/$pipe.$kind" -depth 8 "$WORK/$pipe-$kind.png"
+    psnr=$(compare -metric PSNR "$WORK/$pipe-$kind.png" "$WORK/reference-$kind.png" null: 2>&1 || true)
     awk -v k="$kind" -v p="$pipe" -v psnr="$psnr" '
       $1 == k && $2 == p { n++; w[n] = $3; c[n] = $4; m[n] = $5; b = $7 }
       function median(a, n,   i, j, t) {
