@@ -4,10 +4,11 @@
 // The exact shrink for quality.sh: a whole decoded picture (binary PAM, PGM
 // or PPM, 8 or 16 bits, as ImageMagick writes it) resampled with the
 // converter's own Lanczos-3, on 16-bit samples, straight to the given size,
-// written as a 16-bit PAM. Alpha, when there is one, is resampled
+// written as a 16-bit PAM, and, when asked, rounded to 8 bits as a PGM or
+// PPM (the input of a JPEG encoder). Alpha, when there is one, is resampled
 // premultiplied, as the converter does.
 //
-// usage: exact_shrink IN.pnm WIDTH HEIGHT OUT.pam
+// usage: exact_shrink IN.pnm WIDTH HEIGHT OUT.pam [OUT8.pnm]
 
 #include "pixels/resizer.h"
 
@@ -78,7 +79,7 @@ Picture read_pnm(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) fail("usage: exact_shrink IN.pnm WIDTH HEIGHT OUT.pam");
+  if (argc != 5 && argc != 6) fail("usage: exact_shrink IN.pnm WIDTH HEIGHT OUT.pam [OUT8.pnm]");
   const Picture source = read_pnm(argv[1]);
   const int width = std::atoi(argv[2]);
   const int height = std::atoi(argv[3]);
@@ -95,6 +96,13 @@ int main(int argc, char** argv) {
   for (const std::uint16_t sample : shrunk) {
     out.put(static_cast<char>(sample >> 8));
     out.put(static_cast<char>(sample & 0xff));
+  }
+  if (argc == 6) {
+    if (source.channels != 1 && source.channels != 3) fail("an 8-bit PGM or PPM needs grey or RGB");
+    std::ofstream plain(argv[5], std::ios::binary);
+    plain << (source.channels == 1 ? "P5\n" : "P6\n") << width << " " << height << "\n255\n";
+    for (const std::uint16_t sample : shrunk) plain.put(static_cast<char>((sample + 128) / 257));
+    if (!plain) return 1;
   }
   return out ? 0 : 1;
 }

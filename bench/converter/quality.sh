@@ -28,9 +28,10 @@
 # and 50%; BMPs of every header and bit depth, PNG, GIF, WebP and ICO
 # variants made from synthetic pixels, at 40%.
 #
-# usage: bench/converter/quality.sh [--before BIN] [--work DIR] [CONVERTER]
+# usage: bench/converter/quality.sh [--before BIN] [--only SET] [--work DIR] [CONVERTER]
 #   CONVERTER    converter to measure; default build/bin/pictograve-convert
 #   --before BIN an older converter, measured on the same pictures
+#   --only SET   one set of inputs: corpus, small or variants
 #   --work DIR   corpus, fixtures and outputs; default ${TMPDIR:-/tmp}/pictograve-quality
 #   PICTOGRAVE_MAKE_CORPUS  corpus generator; default ../shared/bench/make-corpus.sh
 # Prints a table per format and input set: files, median and worst PSNR,
@@ -40,18 +41,20 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 MAKE_CORPUS=${PICTOGRAVE_MAKE_CORPUS:-$ROOT/../shared/bench/make-corpus.sh}
 BEFORE=
+ONLY=
 WORK=${TMPDIR:-/tmp}/pictograve-quality
 while [[ $# -gt 0 ]]; do
   case $1 in
     --before) BEFORE=$(realpath "$2"); shift 2 ;;
     --work) WORK=$2; shift 2 ;;
+    --only) ONLY=$2; shift 2 ;;
     -*) echo "quality.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
 done
 AFTER=$(realpath "${1:-$ROOT/build/bin/pictograve-convert}")
 fail() { echo "quality.sh: $*" >&2; exit 1; }
-for tool in convert compare identify cwebp cc c++; do
+for tool in convert compare identify cwebp djpeg cc c++; do
   command -v "$tool" >/dev/null || fail "$tool is missing (see scripts/debian-packages-bench.txt)"
 done
 [[ -x $AFTER ]] || fail "no converter at $AFTER; build first"
@@ -161,16 +164,19 @@ measure() {  # SET SOURCE PERCENT
     format=${format%[23]}  # BMP2, BMP3: BMP
     size=$(identify -format '%wx%h' "$after[$i]")
     reference=$OUT/ref-$percent-$i-$name.pam
-    convert "$source[$i]" -depth 16 "$OUT/whole.pam"
-    "$EXACT_SHRINK" "$OUT/whole.pam" "${size%x*}" "${size#*x}" "$reference"
+    if [[ $ext == jpg ]]; then  # decoded as the converter decodes it: libjpeg's defaults
+      djpeg -pnm "$source" > "$OUT/whole.pam"
+    else
+      convert "$source[$i]" -depth 16 "$OUT/whole.pam"
+    fi
+    local plain=$OUT/ref-$percent-$i-$name.pnm
+    if [[ $format == jpeg ]]; then  # also rounded to 8 bits, as the encoder's input
+      "$EXACT_SHRINK" "$OUT/whole.pam" "${size%x*}" "${size#*x}" "$reference" "$plain"
+    else
+      "$EXACT_SHRINK" "$OUT/whole.pam" "${size%x*}" "${size#*x}" "$reference"
+    fi
     case $format in
       jpeg)
-        local plain=$OUT/ref-$percent-$i-$name.pnm
-        if [[ $(identify -format '%[colorspace]' "$after") == Gray ]]; then
-          convert "$reference" -depth 8 "pgm:$plain"
-        else
-          convert "$reference" -depth 8 "ppm:$plain"
-        fi
         "$JPEG_LIKE" "$after" "$plain" "$OUT/yard-$percent-$name.jpg"
         yard=$(psnr "$OUT/yard-$percent-$name.jpg" "$reference") ;;
       webp)
@@ -183,7 +189,7 @@ measure() {  # SET SOURCE PERCENT
         convert "$reference" -colors 256 "$OUT/yard-$percent-$name.gif"
         yard=$(psnr "$OUT/yard-$percent-$name.gif" "$reference") ;;
       png)
-        if [[ $(identify -format '%[png:IHDR.color-type-orig]' "$after") == 3 ]]; then
+        if [[ $(identify -verbose "$after" | grep -c 'png:IHDR.color-type-orig: 3') == 1 ]]; then
           convert "$reference" -colors 256 "PNG8:$OUT/yard-$percent-$name"
           yard=$(psnr "$OUT/yard-$percent-$name" "$reference")
         else
@@ -204,9 +210,15 @@ measure() {  # SET SOURCE PERCENT
 }
 
 echo "measuring (this takes some minutes) ..." >&2
-for f in "$CORPUS"/*; do measure corpus "$f" 40; done
-for f in "$SYNTH"/jpeg/*; do for p in 7 25 50; do measure small "$f" "$p"; done; done
-for f in "$SYNTH"/bmp/* "$SYNTH"/other/*; do measure variants "$f" 40; done
+if [[ -z $ONLY || $ONLY == corpus ]]; then
+  for f in "$CORPUS"/*; do measure corpus "$f" 40; done
+fi
+if [[ -z $ONLY || $ONLY == small ]]; then
+  for f in "$SYNTH"/jpeg/*; do for p in 7 25 50; do measure small "$f" "$p"; done; done
+fi
+if [[ -z $ONLY || $ONLY == variants ]]; then
+  for f in "$SYNTH"/bmp/* "$SYNTH"/other/*; do measure variants "$f" 40; done
+fi
 
 # ---- report -----------------------------------------------------------------------
 echo
