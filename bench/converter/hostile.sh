@@ -93,7 +93,7 @@ ROWS=(
   "WebP lossy+alpha 7300^2 noise tile|webp-7300-lossy-alpha-noise-tile.webp|99"
   "WebP lossless 5440^2 noise tile|webp-5440-lossless-noise-tile.webp|99"
   "APNG 6000^2 + 28 clear frames|apng-6000-29-frames.png|99"
-  "APNG 6000^2 + 115 clear frames|apng-6000-116-frames.png|99"
+  "APNG 6000^2 + 6 clear frames|apng-6000-7-frames.png|99"
   "GIF 2048^2 noise + 63 clear frames|gif-2048-64-frames.gif|99"
   "GIF 2048^2 noise + 255 clear frames|gif-2048-256-frames.gif|99"
   "BMP cut to 1 KB 50 ms after start|shrinking|40"

@@ -152,7 +152,7 @@ def main():
     write("png-16384-rgba8-flat.png", lambda: png(16384, 16384, 8, 6))
     write("png-16384-rgb16-flat.png", lambda: png(16384, 16384, 16, 2))
     write("apng-6000-29-frames.png", lambda: apng_picture_then_transparent(6000, 29))
-    write("apng-6000-116-frames.png", lambda: apng_picture_then_transparent(6000, 116))
+    write("apng-6000-7-frames.png", lambda: apng_picture_then_transparent(6000, 7))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace pictograve::convert {
@@ -18,6 +19,9 @@ struct ShrinkResult {
     // decode completely and is best left exactly as it is.
     bool unchanged = false;
     std::vector<std::uint8_t> bytes;
+    // What the conversion could not use, told on standard error beside a
+    // success: one line each, after the file's name.
+    std::vector<std::string> warnings = {};
 };
 
 }  // namespace pictograve::convert

@@ -94,6 +94,18 @@ void set_attributes(int fd, const struct stat& original)
         throw ConversionError("cannot set permissions: " + system_error_text(errno));
 }
 
+// The original as it is now, just before it is replaced, so a change of
+// permissions or owner made while it was converted is kept. Another file put
+// in its place meanwhile is not replaced.
+struct stat attributes_now(int folder, const std::string& name, const struct stat& original)
+{
+    struct stat now {};
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != original.st_dev ||
+        now.st_ino != original.st_ino)
+        throw ConversionError("the file changed while it was read");
+    return now;
+}
+
 struct OpenFile {
     int fd = -1;
     ~OpenFile()
@@ -151,7 +163,7 @@ bool replace_through_unnamed_file(int folder, const std::string& name, Bytes con
         throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
     }
     write_all(file.fd, contents);
-    set_attributes(file.fd, original);
+    set_attributes(file.fd, attributes_now(folder, name, original));
 
     const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
     NamedTemporary cleanup;
@@ -190,7 +202,7 @@ void replace_through_named_file(int folder, const std::string& name, Bytes conte
         throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
     }
     write_all(file.fd, contents);
-    set_attributes(file.fd, original);
+    set_attributes(file.fd, attributes_now(folder, name, original));
     file.close_checked();
     rename_into_place(folder, name);
 }

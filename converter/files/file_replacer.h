@@ -17,8 +17,13 @@ void install_cleanup_on_signals();
 
 // Replaces the file `name` in the open `folder` with `contents` all at once:
 // they are written to a new file in the same folder, given the original's
-// permissions and only then renamed over it. On failure the original is
-// untouched, nothing new stays in the folder, and ConversionError is thrown.
+// permissions and owner as they are just before the replacement (`original`
+// is its status when read: another file now under that name is refused as
+// "the file changed while it was read"), and only then renamed over it. On
+// failure the original is untouched, nothing new stays in the folder, and
+// ConversionError is thrown. A name with several hard links, or a file held
+// open elsewhere, is replaced by name: the other links and open descriptors
+// keep the old contents.
 void replace_file(int folder, const std::string& name, Bytes contents, const struct stat& original);
 
 }  // namespace pictograve::convert

@@ -13,7 +13,9 @@ namespace pictograve::convert {
 // even if a folder on the way is renamed meanwhile.
 class FolderEntry {
 public:
-    // Opens the folder of `path`; throws ConversionError when it cannot.
+    // Opens the folder of `path`; throws ConversionError when it cannot. A
+    // symbolic link is followed: the entry is the file it leads to, so that
+    // file is replaced and the link stays, as an editor saves through one.
     explicit FolderEntry(const std::string& path);
     ~FolderEntry();
     FolderEntry(const FolderEntry&) = delete;

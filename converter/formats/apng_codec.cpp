@@ -4,13 +4,17 @@
 #include "formats/apng_codec.h"
 
 #include "basics/conversion_error.h"
+#include "basics/exif_pixel_size.h"
 #include "formats/apng_structure.h"
 #include "formats/png_codec.h"
+#include "pixels/region_shrinker.h"
 #include "pixels/resizer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace pictograve::convert {
 
@@ -63,32 +67,66 @@ private:
     std::vector<Bytes> pieces_;
 };
 
-// Draws a decoded frame (straight alpha) onto the canvas, replacing what is
-// under it or composited over it.
-void draw_frame(std::vector<std::uint8_t>& canvas, std::uint32_t canvas_width, const ApngFrame& frame,
-                const std::vector<std::uint8_t>& rgba)
+// Marks in `changed` the pixels of a canvas row that differ from `before`.
+void mark_row_changes(const std::uint8_t* row, const std::uint8_t* before, std::uint32_t left, std::uint32_t width,
+                      std::uint32_t y, ChangedArea& changed)
 {
+    std::uint32_t first = 0;
+    while (first < width && std::memcmp(row + first * 4, before + first * 4, 4) == 0)
+        ++first;
+    if (first == width)
+        return;
+    std::uint32_t last = width - 1;
+    while (last > first && std::memcmp(row + last * 4, before + last * 4, 4) == 0)
+        --last;
+    changed.add_row_span(static_cast<int>(y), static_cast<int>(left + first), static_cast<int>(left + last));
+}
+
+// Draws a decoded frame (straight alpha) onto the canvas, replacing what is
+// under it or composited over it, and marks the pixels that really changed.
+void draw_frame(std::vector<std::uint8_t>& canvas, std::uint32_t canvas_width, const ApngFrame& frame,
+                const std::vector<std::uint8_t>& rgba, ChangedArea& changed)
+{
+    std::vector<std::uint8_t> before(std::size_t{frame.width} * 4);
     for (std::uint32_t y = 0; y < frame.height; ++y) {
         const std::uint8_t* src = rgba.data() + std::size_t{y} * frame.width * 4;
         std::uint8_t* dst = canvas.data() + ((std::size_t{frame.top} + y) * canvas_width + frame.left) * 4;
+        std::memcpy(before.data(), dst, before.size());
+        std::uint8_t* row = dst;
         if (frame.blend == ApngBlend::Source) {
             std::memcpy(dst, src, std::size_t{frame.width} * 4);
-            continue;
-        }
-        for (std::uint32_t x = 0; x < frame.width; ++x, src += 4, dst += 4) {
-            const std::uint32_t src_alpha = src[3];
-            if (src_alpha == 255) {
-                std::memcpy(dst, src, 4);
-            } else if (src_alpha != 0) {
-                // In units of 255 * 255: the source's share plus what shows through.
-                const std::uint32_t dst_weight = dst[3] * (255 - src_alpha);
-                const std::uint32_t src_weight = src_alpha * 255;
-                const std::uint32_t alpha = src_weight + dst_weight;
-                for (int c = 0; c < 3; ++c)
-                    dst[c] = static_cast<std::uint8_t>((src[c] * src_weight + dst[c] * dst_weight + alpha / 2) / alpha);
-                dst[3] = static_cast<std::uint8_t>((alpha + 127) / 255);
+        } else {
+            for (std::uint32_t x = 0; x < frame.width; ++x, src += 4, dst += 4) {
+                const std::uint32_t src_alpha = src[3];
+                if (src_alpha == 255) {
+                    std::memcpy(dst, src, 4);
+                } else if (src_alpha != 0) {
+                    // In units of 255 * 255: the source's share plus what shows through.
+                    const std::uint32_t dst_weight = dst[3] * (255 - src_alpha);
+                    const std::uint32_t src_weight = src_alpha * 255;
+                    const std::uint32_t alpha = src_weight + dst_weight;
+                    for (int c = 0; c < 3; ++c)
+                        dst[c] =
+                            static_cast<std::uint8_t>((src[c] * src_weight + dst[c] * dst_weight + alpha / 2) / alpha);
+                    dst[3] = static_cast<std::uint8_t>((alpha + 127) / 255);
+                }
             }
         }
+        mark_row_changes(row, before.data(), frame.left, frame.width, frame.top + y, changed);
+    }
+}
+
+// Puts the frame's rectangle of `from` back on the canvas (`from` empty:
+// clears it), marking what that changes.
+void restore_rect(std::vector<std::uint8_t>& canvas, const std::vector<std::uint8_t>& from, std::uint32_t canvas_width,
+                  const ApngFrame& frame, ChangedArea& changed)
+{
+    const std::vector<std::uint8_t> transparent(from.empty() ? std::size_t{frame.width} * 4 : 0, 0);
+    for (std::uint32_t y = frame.top; y < frame.top + frame.height; ++y) {
+        const std::size_t at = (std::size_t{y} * canvas_width + frame.left) * 4;
+        const std::uint8_t* source = from.empty() ? transparent.data() : from.data() + at;
+        mark_row_changes(source, canvas.data() + at, frame.left, frame.width, y, changed);
+        std::memcpy(canvas.data() + at, source, std::size_t{frame.width} * 4);
     }
 }
 
@@ -99,12 +137,6 @@ void copy_rect(std::vector<std::uint8_t>& to, const std::vector<std::uint8_t>& f
         const std::size_t at = (std::size_t{y} * canvas_width + frame.left) * 4;
         std::memcpy(to.data() + at, from.data() + at, std::size_t{frame.width} * 4);
     }
-}
-
-void clear_rect(std::vector<std::uint8_t>& canvas, std::uint32_t canvas_width, const ApngFrame& frame)
-{
-    for (std::uint32_t y = frame.top; y < frame.top + frame.height; ++y)
-        std::fill_n(canvas.data() + (std::size_t{y} * canvas_width + frame.left) * 4, std::size_t{frame.width} * 4, 0);
 }
 
 // The IDAT payloads of a PNG the encoder wrote.
@@ -134,8 +166,16 @@ public:
                                              [](Bytes c) { return std::memcmp(c.data() + 4, "iCCP", 4) == 0; });
         for (Bytes chunk : apng.carried_chunks) {
             // A profile and the sRGB chunk may not both be written; the profile stays.
-            if (!(has_profile && std::memcmp(chunk.data() + 4, "sRGB", 4) == 0))
-                out_.insert(out_.end(), chunk.begin(), chunk.end());
+            if (has_profile && std::memcmp(chunk.data() + 4, "sRGB", 4) == 0)
+                continue;
+            if (std::memcmp(chunk.data() + 4, "eXIf", 4) == 0) {
+                // Length, type, data, checksum: the data with Exif's own size fields follows the thumbnail.
+                std::vector<std::uint8_t> exif(chunk.begin() + 8, chunk.end() - 4);
+                rewrite_exif_pixel_size(exif, target.width, target.height);
+                put_png_chunk(out_, "eXIf", exif);
+                continue;
+            }
+            out_.insert(out_.end(), chunk.begin(), chunk.end());
         }
         std::vector<std::uint8_t> control;
         put_be32(control, static_cast<std::uint32_t>(apng.frames.size()));
@@ -150,14 +190,16 @@ public:
         pixels_written_ = true;
     }
 
-    void write_frame(const ApngFrame& source, const std::vector<std::uint8_t>& png)
+    // One output frame: the part `rect` of the thumbnail, written over what
+    // is there (blend source) and kept after it is shown (dispose none).
+    void write_frame(const ApngFrame& source, const Rect& rect, const std::vector<std::uint8_t>& png)
     {
         std::vector<std::uint8_t> control;
         put_be32(control, sequence_++);
-        put_be32(control, static_cast<std::uint32_t>(target_.width));
-        put_be32(control, static_cast<std::uint32_t>(target_.height));
-        put_be32(control, 0);
-        put_be32(control, 0);
+        put_be32(control, static_cast<std::uint32_t>(rect.width));
+        put_be32(control, static_cast<std::uint32_t>(rect.height));
+        put_be32(control, static_cast<std::uint32_t>(rect.left));
+        put_be32(control, static_cast<std::uint32_t>(rect.top));
         control.insert(
             control.end(),
             {static_cast<std::uint8_t>(source.delay_numerator >> 8), static_cast<std::uint8_t>(source.delay_numerator),
@@ -215,9 +257,10 @@ std::uint64_t memory_need(Size source, Size target)
 
 }  // namespace
 
-ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limits)
+namespace {
+
+ShrinkResult shrink_animation(const ApngStructure& apng, ScalePercents percents, const Limits& limits)
 {
-    const ApngStructure apng = read_apng_structure(data, limits);
     const Size source{static_cast<int>(apng.width), static_cast<int>(apng.height)};
     const Size target = scaled_size(source, percents);
     const bool unchanged = target == source;
@@ -237,6 +280,12 @@ ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limit
     }
     std::vector<std::uint8_t> canvas(std::size_t{apng.width} * apng.height * 4, 0);
     std::vector<std::uint8_t> previous;
+    const RegionShrinker shrinker(source, target, ResampleFilter::Mitchell);
+    const Rect whole_source{0, 0, source.width, source.height};
+    std::vector<std::uint8_t> shrunk;
+    // What the last frame's disposal changed counts with the next frame.
+    ChangedArea changed;
+    bool first = true;
     for (const ApngFrame& frame : apng.frames) {
         const std::vector<std::uint8_t> pixels = FramePng(apng, frame.width, frame.height, frame.data).decode(limits);
         // The canvas starts transparent, so a first frame disposed to what
@@ -246,19 +295,45 @@ ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limit
             previous.resize(canvas.size());
             copy_rect(previous, canvas, apng.width, frame);
         }
-        draw_frame(canvas, apng.width, frame, pixels);
+        draw_frame(canvas, apng.width, frame, pixels, changed);
         if (!unchanged) {
-            writer.write_frame(frame, shrink_canvas(canvas, source, target, limits));
+            // Only the part of the thumbnail the frame changed is shrunk and
+            // written; the first frame covers the whole picture, as the format asks.
+            Rect rect = first ? Rect{0, 0, target.width, target.height} : shrinker.affected(changed.rect());
+            if (rect.empty())
+                rect = {0, 0, 1, 1};  // a frame that changes nothing still keeps its delay
+            shrunk.resize(static_cast<std::size_t>(rect.pixels()) * 4);
+            shrinker.shrink(canvas.data(), whole_source, rect, shrunk.data());
+            writer.write_frame(frame, rect, encode_png_rgba(shrunk.data(), rect.width, rect.height, limits));
             check_output();
         }
+        first = false;
+        changed = ChangedArea{};
         if (restores)
-            copy_rect(canvas, previous, apng.width, frame);
+            restore_rect(canvas, previous, apng.width, frame, changed);
         else if (frame.dispose != ApngDispose::None)
-            clear_rect(canvas, apng.width, frame);
+            restore_rect(canvas, {}, apng.width, frame, changed);
     }
     if (unchanged)
         return {.unchanged = true, .bytes = {}};
     return {.unchanged = false, .bytes = writer.finish()};
+}
+
+}  // namespace
+
+ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    std::optional<ApngStructure> apng;
+    try {
+        apng = read_apng_structure(data, limits);
+    } catch (const DamagedAnimation& damage) {
+        // Viewers then show the image data as a still picture; so do we.
+        ShrinkResult still = shrink_png(data, percents, limits);
+        still.warnings.push_back("the animation could not be read (" + std::string(damage.what()) +
+                                 "); its still picture was used");
+        return still;
+    }
+    return shrink_animation(*apng, percents, limits);
 }
 
 }  // namespace pictograve::convert

@@ -61,6 +61,12 @@ bool walk_chunks(Bytes data, OnChunk&& on_chunk)
     throw ConversionError("damaged PNG data (" + what + ")");
 }
 
+// Damage to the animation's own chunks only: the still picture may be whole.
+[[noreturn]] void damaged_animation(const std::string& what)
+{
+    throw DamagedAnimation("damaged PNG data (" + what + ")");
+}
+
 bool is_carried(const RawChunk& chunk)
 {
     if (chunk.is("iCCP") || chunk.is("eXIf"))
@@ -71,7 +77,7 @@ bool is_carried(const RawChunk& chunk)
 ApngFrame read_frame_control(Bytes p, const ApngStructure& apng)
 {
     if (p.size() != 26)
-        damaged("bad frame control length");
+        damaged_animation("bad frame control length");
     ApngFrame frame;
     frame.width = read_be32(p.data() + 4);
     frame.height = read_be32(p.data() + 8);
@@ -80,12 +86,12 @@ ApngFrame read_frame_control(Bytes p, const ApngStructure& apng)
     frame.delay_numerator = static_cast<std::uint16_t>(p[20] << 8 | p[21]);
     frame.delay_denominator = static_cast<std::uint16_t>(p[22] << 8 | p[23]);
     if (p[24] > 2 || p[25] > 1)
-        damaged("unknown frame disposal or blending");
+        damaged_animation("unknown frame disposal or blending");
     frame.dispose = static_cast<ApngDispose>(p[24]);
     frame.blend = static_cast<ApngBlend>(p[25]);
     if (frame.width == 0 || frame.height == 0 || std::uint64_t{frame.left} + frame.width > apng.width ||
         std::uint64_t{frame.top} + frame.height > apng.height)
-        damaged("frame outside the picture");
+        damaged_animation("frame outside the picture");
     return frame;
 }
 
@@ -113,13 +119,21 @@ void put_png_chunk(std::vector<std::uint8_t>& out, const char* type, Bytes paylo
 
 bool is_animated_png(Bytes data)
 {
-    bool animated = false;
-    walk_chunks(data, [&](const RawChunk& chunk) {
-        if (chunk.is("acTL") && chunk.intact && chunk.payload.size() == 8)
-            animated = true;
-        return !animated && !chunk.is("IDAT");
-    });
-    return animated;
+    // Only the chunk headers are read: checksums are for the chunks used.
+    if (data.size() < 8 || std::memcmp(data.data(), kSignature, 8) != 0)
+        return false;
+    for (std::size_t at = 8; data.size() - at >= 12;) {
+        const std::uint32_t length = read_be32(data.data() + at);
+        if (length > data.size() - at - 12)
+            return false;
+        const std::uint8_t* type = data.data() + at + 4;
+        if (std::memcmp(type, "acTL", 4) == 0)
+            return true;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return false;
+        at += std::size_t{length} + 12;
+    }
+    return false;
 }
 
 ApngStructure read_apng_structure(Bytes data, const Limits& limits)
@@ -133,13 +147,15 @@ ApngStructure read_apng_structure(Bytes data, const Limits& limits)
     bool first = true;
     const auto check_sequence = [&](Bytes payload) {
         if (read_be32(payload.data()) != next_sequence)
-            damaged("animation chunks out of order");
+            damaged_animation("animation chunks out of order");
         ++next_sequence;
     };
     const bool ended = walk_chunks(data, [&](const RawChunk& chunk) {
         if (!chunk.intact) {
-            if (chunk.critical() || chunk.is("acTL") || chunk.is("fcTL") || chunk.is("fdAT"))
+            if (chunk.critical())
                 damaged(std::string(chunk.type) + " checksum error");
+            if (chunk.is("acTL") || chunk.is("fcTL") || chunk.is("fdAT"))
+                damaged_animation(std::string(chunk.type) + " checksum error");
             return true;  // an ancillary chunk of no use now
         }
         if (first != chunk.is("IHDR"))
@@ -162,34 +178,34 @@ ApngStructure read_apng_structure(Bytes data, const Limits& limits)
             apng.transparency = chunk.payload;
         } else if (chunk.is("acTL")) {
             if (announced_frames || in_pixels || after_pixels || chunk.payload.size() != 8)
-                damaged("misplaced animation control");
+                damaged_animation("misplaced animation control");
             announced_frames = read_be32(chunk.payload.data());
             apng.plays = read_be32(chunk.payload.data() + 4);
             if (*announced_frames == 0)
-                damaged("animation of no frames");
+                damaged_animation("animation of no frames");
             check_frame_count(*announced_frames, limits);
             if (std::uint64_t{*announced_frames} * apng.width * apng.height > limits.max_total_pixels)
                 throw ConversionError("picture too large: the animation has more than " +
                                       std::to_string(limits.max_total_pixels) + " pixels in all");
         } else if (chunk.is("fcTL")) {
             if (!announced_frames || in_pixels || !frame_has_data)
-                damaged("misplaced frame control");
+                damaged_animation("misplaced frame control");
             if (chunk.payload.size() >= 4)
                 check_sequence(chunk.payload);
             if (apng.frames.size() == *announced_frames)
-                damaged("more frames than announced");
+                damaged_animation("more frames than announced");
             ApngFrame frame = read_frame_control(chunk.payload, apng);
             check_frame_size(frame.width, frame.height, limits);
             if (!after_pixels &&
                 (frame.left != 0 || frame.top != 0 || frame.width != apng.width || frame.height != apng.height))
-                damaged("first frame smaller than the picture");
+                damaged_animation("first frame smaller than the picture");
             apng.frames.push_back(std::move(frame));
             frame_has_data = false;
         } else if (chunk.is("IDAT")) {
             if (after_pixels)
                 damaged("image data split by other chunks");
             if (!announced_frames)
-                damaged("animation control after the pixels");
+                damaged_animation("animation control after the pixels");
             in_pixels = true;
             if (apng.frames.empty()) {
                 apng.default_image.push_back(chunk.payload);
@@ -199,10 +215,10 @@ ApngStructure read_apng_structure(Bytes data, const Limits& limits)
             }
         } else if (chunk.is("fdAT")) {
             if (chunk.payload.size() < 4)
-                damaged("bad frame data length");
+                damaged_animation("bad frame data length");
             check_sequence(chunk.payload);
             if (!after_pixels || apng.frames.empty() || (apng.frames.size() == 1 && apng.default_image.empty()))
-                damaged("frame data before its frame control");
+                damaged_animation("frame data before its frame control");
             apng.frames.back().data.push_back(chunk.payload.subspan(4));
             frame_has_data = true;
         } else if (!in_pixels && !after_pixels && is_carried(chunk)) {
@@ -215,9 +231,9 @@ ApngStructure read_apng_structure(Bytes data, const Limits& limits)
     if (apng.default_image.empty() && (apng.frames.empty() || apng.frames.front().data.empty()))
         damaged("no image data");
     if (!frame_has_data)
-        damaged("frame without data");
+        damaged_animation("frame without data");
     if (!announced_frames || apng.frames.size() != *announced_frames)
-        damaged("fewer frames than announced");
+        damaged_animation("fewer frames than announced");
     return apng;
 }
 

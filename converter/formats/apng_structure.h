@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "basics/conversion_error.h"
 #include "basics/picture_bytes.h"
 #include "basics/picture_size.h"
 
@@ -43,11 +44,20 @@ struct ApngStructure {
     std::vector<Bytes> carried_chunks;
 };
 
-// Whether the file holds an animation control chunk before its pixels.
+// Whether the file holds an animation control chunk, wherever it stands (one
+// after the pixels makes a damaged animation).
 bool is_animated_png(Bytes data);
 
-// Throws ConversionError "damaged PNG data (...)" when the animation's
-// chunks do not agree with each other, "truncated PNG data" when it stops early.
+// The animation's own chunks (acTL, fcTL, fdAT) do not agree with each other
+// or with the picture; its still picture, the image data, may be whole.
+class DamagedAnimation : public ConversionError {
+public:
+    using ConversionError::ConversionError;
+};
+
+// Throws DamagedAnimation when the animation's chunks do not agree,
+// ConversionError "damaged PNG data (...)" when the picture itself is damaged,
+// "truncated PNG data" when it stops early.
 ApngStructure read_apng_structure(Bytes data, const Limits& limits);
 
 std::uint32_t read_be32(const std::uint8_t* p);

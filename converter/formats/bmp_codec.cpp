@@ -78,6 +78,30 @@ struct BmpLayout {
     std::int32_t y_pixels_per_metre = 2835;
 };
 
+// Windows' later info headers (and Adobe's 56-byte one) hold an alpha mask
+// after the colour masks; OS/2's 64-byte header holds other fields there.
+bool header_has_alpha_mask(std::uint32_t header_size)
+{
+    return header_size == 56 || header_size >= kV4HeaderSize;
+}
+
+// Which bits of a 16- or 32-bit pixel are alpha, the way browsers read them:
+// the mask a header gives (whatever the compression), and in an icon the
+// fourth byte of a 32-bit pixel. The fourth byte of a 32-bit picture whose
+// header gives no mask is padding: many such files put stray values there and
+// are shown opaque everywhere. A mask wider than the pixel keeps its bits
+// within the pixel.
+std::uint32_t alpha_mask(Bytes data, std::size_t masks, std::uint32_t header_size, std::uint32_t compression, bool icon,
+                         int bits)
+{
+    std::uint32_t mask = 0;
+    if (header_has_alpha_mask(header_size) || compression == kCompressionAlphaBitfields)
+        mask = read_u32(data, masks + 12);
+    else if (icon && bits == 32 && compression == kCompressionNone)
+        mask = 0xFF000000;
+    return bits == 16 ? mask & 0xFFFF : mask;
+}
+
 // Where the info header sits decides the kind: after the file header in a BMP
 // file, at the very start of an icon's bitmap. An icon's bitmap counts its
 // height twice (colour rows, then mask rows) and its pixels follow the palette.
@@ -121,6 +145,7 @@ BmpLayout read_layout(Bytes data, const Limits& limits, Container container = Co
     check_frame_size(static_cast<std::uint64_t>(layout.width), static_cast<std::uint64_t>(layout.height), limits);
 
     const bool bitfields = compression == kCompressionBitfields || compression == kCompressionAlphaBitfields;
+    const bool alpha_in_header = header_has_alpha_mask(header_size) || compression == kCompressionAlphaBitfields;
     layout.run_length = !icon && (compression == kCompressionRle8 || compression == kCompressionRle4);
     if (compression != kCompressionNone && !bitfields && !layout.run_length)
         throw ConversionError("unsupported BMP compression");
@@ -146,18 +171,15 @@ BmpLayout read_layout(Bytes data, const Limits& limits, Container container = Co
         break;
     }
     case 16:
-    case 32:
+    case 32: {
+        // Masks sit in the header from version 2 on, else right after it.
+        const std::size_t masks = header + kInfoHeaderSize;
         if (bitfields) {
-            // Masks sit in the header from version 2 on, else right after it.
-            const std::size_t masks = header + kInfoHeaderSize;
             layout.red = Channel(read_u32(data, masks));
             layout.green = Channel(read_u32(data, masks + 4));
             layout.blue = Channel(read_u32(data, masks + 8));
-            const bool alpha_mask = header_size >= 56 || compression == kCompressionAlphaBitfields;
-            if (alpha_mask)
-                layout.alpha = Channel(read_u32(data, masks + 12));
             if (icon)
-                layout.pixel_offset = std::max<std::size_t>(header + header_size, masks + (alpha_mask ? 16 : 12));
+                layout.pixel_offset = std::max<std::size_t>(header + header_size, masks + (alpha_in_header ? 16 : 12));
         } else if (layout.bits == 16) {
             layout.red = Channel(0x7C00);
             layout.green = Channel(0x03E0);
@@ -166,9 +188,10 @@ BmpLayout read_layout(Bytes data, const Limits& limits, Container container = Co
             layout.red = Channel(0x00FF0000);
             layout.green = Channel(0x0000FF00);
             layout.blue = Channel(0x000000FF);
-            layout.alpha = Channel(0xFF000000);  // kept only when some pixel uses it
         }
+        layout.alpha = Channel(alpha_mask(data, masks, header_size, compression, icon, layout.bits));
         break;
+    }
     case 24:
         if (bitfields)
             throw ConversionError("unsupported BMP bit fields");
@@ -203,15 +226,17 @@ std::uint32_t pixel_value(const std::uint8_t* row, int x, int bits)
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
 }
 
-// A 32-bit picture whose fourth bytes are all zero has no alpha, only padding.
+// A picture whose alpha is zero everywhere is shown opaque, as browsers show
+// it: the writer left the channel unused, and a thumbnail of nothing at all
+// would help no one.
 bool uses_alpha(Bytes data, const BmpLayout& layout)
 {
-    if (layout.bits != 32 || layout.alpha.mask == 0)
+    if (layout.bits < 16 || layout.alpha.mask == 0)
         return false;
     for (int y = 0; y < layout.height; ++y) {
         const std::uint8_t* row = row_at(data, layout, y);
         for (int x = 0; x < layout.width; ++x)
-            if ((pixel_value(row, x, 32) & layout.alpha.mask) != 0)
+            if ((pixel_value(row, x, layout.bits) & layout.alpha.mask) != 0)
                 return true;
     }
     return false;
@@ -265,7 +290,7 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v)
 
 std::vector<std::uint8_t> encode(const Resizer<std::uint8_t>& picture, const BmpLayout& source, bool alpha)
 {
-    const int bits = source.bits == 32 ? 32 : 24;
+    const int bits = source.bits == 32 || alpha ? 32 : 24;
     const std::uint32_t header_size = alpha ? kV4HeaderSize : kInfoHeaderSize;
     const std::size_t stride = ((static_cast<std::size_t>(picture.width()) * bits + 31) / 32) * 4;
     const std::size_t pixel_bytes = stride * picture.height();
@@ -321,11 +346,18 @@ std::size_t icon_mask_stride(int width)
     return ((static_cast<std::size_t>(width) + 31) / 32) * 4;
 }
 
+bool has_icon_mask(Bytes dib, const BmpLayout& layout)
+{
+    const std::size_t colour_end = layout.pixel_offset + layout.stride * static_cast<std::size_t>(layout.height);
+    return (dib.size() - colour_end) / icon_mask_stride(layout.width) >= static_cast<std::size_t>(layout.height);
+}
+
+// A bitmap whose colours carry alpha needs no mask: its alpha already says
+// what the mask would, and viewers then do not read the mask at all.
 BmpLayout read_icon_layout(Bytes dib, const Limits& limits)
 {
     const BmpLayout layout = read_layout(dib, limits, Container::Icon);
-    const std::size_t colour_end = layout.pixel_offset + layout.stride * static_cast<std::size_t>(layout.height);
-    if ((dib.size() - colour_end) / icon_mask_stride(layout.width) < static_cast<std::size_t>(layout.height))
+    if (!has_icon_mask(dib, layout) && !uses_alpha(dib, layout))
         throw ConversionError("truncated icon bitmap (transparency mask missing)");
     return layout;
 }
@@ -350,14 +382,14 @@ IconBitmap decode_icon_bitmap(Bytes dib, const Limits& limits)
     std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.width) * 4);
     for (int y = 0; y < layout.height; ++y) {
         decode_row(row_at(dib, layout, y), layout, alpha, row.data());
+        // Read only without alpha: with it, the mask may be missing.
         const std::uint8_t* mask =
-            dib.data() + mask_start + mask_stride * static_cast<std::size_t>(layout.height - 1 - y);
+            alpha ? nullptr : dib.data() + mask_start + mask_stride * static_cast<std::size_t>(layout.height - 1 - y);
         std::uint8_t* out = bitmap.rgba.data() + static_cast<std::size_t>(y) * layout.width * 4;
         for (int x = 0; x < layout.width; ++x) {
             const std::uint8_t* px = row.data() + x * (alpha ? 4 : 3);
-            const bool masked = (mask[x / 8] >> (7 - x % 8)) & 1;
             std::uint8_t* o = out + x * 4;
-            o[3] = alpha ? px[3] : (masked ? 0 : 255);
+            o[3] = alpha ? px[3] : (((mask[x / 8] >> (7 - x % 8)) & 1) != 0 ? 0 : 255);
             o[2] = px[2];
             o[1] = px[1];
             o[0] = px[0];

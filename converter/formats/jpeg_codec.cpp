@@ -4,6 +4,7 @@
 #include "formats/jpeg_codec.h"
 
 #include "basics/conversion_error.h"
+#include "basics/exif_pixel_size.h"
 #include "formats/jpeg_errors.h"
 #include "formats/jpeg_quality.h"
 #include "pixels/resizer.h"
@@ -139,7 +140,7 @@ struct JpegTraits {
     std::vector<std::uint8_t> icc_profile;
 };
 
-JpegTraits read_traits(jpeg_decompress_struct& info, JpegErrors& errors)
+JpegTraits read_traits(const jpeg_decompress_struct& info)
 {
     JpegTraits traits;
     traits.stored_space = info.jpeg_color_space;
@@ -166,13 +167,33 @@ JpegTraits read_traits(jpeg_decompress_struct& info, JpegErrors& errors)
         if (marker->marker == JPEG_APP0 + 1)
             traits.app1_markers.emplace_back(marker->data, marker->data + marker->data_length);
     }
+    return traits;
+}
+
+// Reads the markers after the last scan up to the end marker, as finishing
+// would, so that the saved ones stay readable: finishing frees them.
+void read_to_end_marker(jpeg_decompress_struct& info, JpegErrors& errors)
+{
+    jpeg_guarded(errors, [&] {
+        int status = JPEG_SUSPENDED;
+        do
+            status = jpeg_consume_input(&info);
+        while (status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED);
+    });
+}
+
+// The profile's segments may stand anywhere: before the frame header, between
+// it and the first scan, between scans, or after the last. Asked once every
+// marker up to the end has been read.
+std::vector<std::uint8_t> read_icc_profile(jpeg_decompress_struct& info, JpegErrors& errors)
+{
+    std::vector<std::uint8_t> profile;
     JOCTET* icc = nullptr;
     unsigned int icc_length = 0;
-    if (jpeg_guarded(errors, [&] { return jpeg_read_icc_profile(&info, &icc, &icc_length); }) && icc != nullptr) {
-        traits.icc_profile.assign(icc, icc + icc_length);
-    }
+    if (jpeg_guarded(errors, [&] { return jpeg_read_icc_profile(&info, &icc, &icc_length); }) && icc != nullptr)
+        profile.assign(icc, icc + icc_length);
     std::free(icc);
-    return traits;
+    return profile;
 }
 
 // libjpeg scales a subsampled chroma component up inside its DCT only when
@@ -350,6 +371,15 @@ void verify_decodes(jpeg_decompress_struct& info, JpegErrors& errors)
     finish_decoding(info, errors);
 }
 
+// Damage confined to restart intervals is shrunk as viewers show it, and told.
+std::vector<std::string> damage_warnings(const JpegErrors& errors)
+{
+    if (errors.damage[0] == '\0')
+        return {};
+    return {std::string("damaged JPEG data (") + errors.damage +
+            "), each damage within one restart interval: shrunk as viewers show it, with a smeared row of blocks"};
+}
+
 }  // namespace
 
 ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limits)
@@ -377,10 +407,12 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
     info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(memory_left(limits), LONG_MAX));
     if (target == source) {
         verify_decodes(info, errors);
-        return {.unchanged = true, .bytes = {}};
+        return {.unchanged = true, .bytes = {}, .warnings = damage_warnings(errors)};
     }
 
-    const JpegTraits traits = read_traits(info, errors);
+    JpegTraits traits = read_traits(info);
+    for (auto& marker : traits.app1_markers)
+        rewrite_exif_pixel_size(marker, target.width, target.height);
     choose_dct_scale(info, errors, target);
     info.dct_method = JDCT_ISLOW;
     jpeg_guarded(errors, [&] { jpeg_start_decompress(&info); });
@@ -410,10 +442,14 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
             for (int i = 0; i < count; ++i)
                 resizer.push_row(rows + stride * i);
         });
+    read_to_end_marker(info, errors);
+    traits.icc_profile = read_icc_profile(info, errors);
     finish_decoding(info, errors);
     if (!resizer.complete())
         throw ConversionError("truncated JPEG data");
-    return {.unchanged = false, .bytes = encode(resizer, info.out_color_space, traits)};
+    return {.unchanged = false,
+            .bytes = encode(resizer, info.out_color_space, traits),
+            .warnings = damage_warnings(errors)};
 }
 
 }  // namespace pictograve::convert

@@ -29,6 +29,23 @@ std::string library_text(j_common_ptr info)
     fail_inside_jpeg(errors);
 }
 
+// Entropy data damaged inside a scan: a code that is no code, or a segment
+// that ends before its blocks do. The decoder fills the rest of the restart
+// interval with flat blocks and starts afresh at the next restart marker, so
+// in a file with restart markers the damage stays within one interval, a
+// smeared row of blocks, as every viewer shows it; should the next marker not
+// be the expected one, the library warns that it must resynchronise, and that
+// is refused. Without restart markers everything after the damage would be
+// made up, so it is refused; after the data ran out it is a truncation.
+void note_damaged_interval(j_common_ptr info)
+{
+    JpegErrors& errors = JpegErrors::of(info);
+    if (errors.ended_early || !info->is_decompressor || reinterpret_cast<j_decompress_ptr>(info)->restart_interval == 0)
+        on_jpeg_error(info);
+    if (errors.damage[0] == '\0')
+        (*info->err->format_message)(info, errors.damage);
+}
+
 // Warnings that mean pixels are missing turn into failures: a damaged or
 // truncated file must never be written back as a grey-filled picture.
 void on_jpeg_message(j_common_ptr info, int level)
@@ -43,6 +60,7 @@ void on_jpeg_message(j_common_ptr info, int level)
         errors.ended_early = true;
         break;
     case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE: note_damaged_interval(info); break;
     case JWRN_MUST_RESYNC:
     case JWRN_NOT_SEQUENTIAL: on_jpeg_error(info);
     default: break;

@@ -43,6 +43,9 @@ struct JpegErrors {
     // The data ended before an end marker; libjpeg then goes on as if the
     // marker were there, which is harmless only when nothing was missing.
     bool ended_early = false;
+    // Entropy data damaged inside a restart interval (see on_jpeg_message):
+    // the library's first word on it, empty while none was.
+    char damage[JMSG_LENGTH_MAX] = {};
     // Every component named by some scan: a file of several sequential scans
     // that ends early may lack whole components.
     unsigned int scanned_components = 0;

@@ -4,6 +4,7 @@
 #include "formats/png_codec.h"
 
 #include "basics/conversion_error.h"
+#include "basics/exif_pixel_size.h"
 #include "pixels/palette_quantizer.h"
 #include "pixels/resizer.h"
 #include "pixels/row_pipeline.h"
@@ -552,6 +553,7 @@ ShrinkResult decode_and_shrink(PngReadState& state, const PngLayout& layout, Png
 
     const Size source = layout.source;
     const Size target = layout.target;
+    rewrite_exif_pixel_size(traits.exif, target.width, target.height);
     const bool streamed = target != source && streams_output<Sample>(layout, traits);
     // A streamed output's header is written before the pixels, so it carries
     // the chunks found before them (a profile or Exif after them is lost).
@@ -589,7 +591,8 @@ ShrinkResult decode_and_shrink(PngReadState& state, const PngLayout& layout, Png
     png_structp png = state.png;
     png_infop info = state.info;
     guarded(png, state.failure, [&] { png_read_end(png, info); });
-    read_colour_chunks(png, info, traits);
+    read_colour_chunks(png, info, traits);  // Exif may come after the pixels
+    rewrite_exif_pixel_size(traits.exif, target.width, target.height);
     if (target == source)
         return {.unchanged = true, .bytes = {}};
     if (streamed)

@@ -111,25 +111,6 @@ AnimationHeader for_each_frame(Bytes data, OnFrame&& on_frame)
     return header;
 }
 
-// The smallest rectangle around the pixels marked so far.
-class ChangedArea {
-public:
-    void add_row_span(int y, int first, int last)
-    {
-        left_ = std::min(left_, first);
-        right_ = std::max(right_, last + 1);
-        top_ = std::min(top_, y);
-        bottom_ = std::max(bottom_, y + 1);
-    }
-    Rect rect() const { return right_ <= left_ ? Rect{} : Rect{left_, top_, right_ - left_, bottom_ - top_}; }
-
-private:
-    int left_ = INT_MAX;
-    int top_ = INT_MAX;
-    int right_ = INT_MIN;
-    int bottom_ = INT_MIN;
-};
-
 // Draws one decoded frame the way the format's own animation decoder does:
 // blended over what is there (alpha not premultiplied), or replacing it.
 // Only the pixels that really change are marked: a transparent frame blended

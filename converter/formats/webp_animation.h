@@ -14,10 +14,13 @@
 namespace pictograve::convert {
 
 // Memory the WebP encoders hold per pixel of the picture they encode, with
-// a wide margin over what the lossless one was measured at on a flat
-// picture (about 12): its hash chains alone take 8.
-inline constexpr std::uint64_t kLosslessEncoderBytesPerPixel = 32;
-inline constexpr std::uint64_t kLossyEncoderBytesPerPixel = 16;
+// the encoded output, beside the pixels handed to them. Measured on noise,
+// where they hold the most (a flat picture takes about 12): peak memory of
+// 1000x1000 and 2000x2000 noise shrunk to 99% grows by 41 bytes for each
+// thumbnail pixel losslessly (3 of them the RGB pixels) and by 36 lossy with
+// alpha (4 of them RGBA); a few bytes of margin on top.
+inline constexpr std::uint64_t kLosslessEncoderBytesPerPixel = 40;
+inline constexpr std::uint64_t kLossyEncoderBytesPerPixel = 34;
 
 // Chunks carried over unchanged: colour profile, Exif, XMP.
 using WebpMetadata = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;

@@ -4,6 +4,7 @@
 #include "formats/webp_codec.h"
 
 #include "basics/conversion_error.h"
+#include "basics/exif_pixel_size.h"
 #include "formats/webp_animation.h"
 #include "formats/webp_picture.h"
 #include "pixels/resizer.h"
@@ -192,7 +193,10 @@ ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limit
 
     const Size source{static_cast<int>(width), static_cast<int>(height)};
     const Size target = scaled_size(source, percents);
-    const Metadata metadata = read_metadata(demux.get());
+    Metadata metadata = read_metadata(demux.get());
+    for (auto& [id, bytes] : metadata.chunks)
+        if (id == "EXIF")
+            rewrite_exif_pixel_size(bytes, target.width, target.height);
     if (features.has_animation) {
         const bool lossless = target == source || webp_animation_is_lossless(data);
         return shrink_webp_animation(data, source, target, metadata.chunks, lossless, limits);

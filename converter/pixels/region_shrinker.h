@@ -6,6 +6,8 @@
 #include "basics/picture_size.h"
 #include "pixels/resizer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -27,6 +29,27 @@ struct Rect {
 // The smallest rectangle holding both.
 Rect bounding_box(const Rect& a, const Rect& b);
 Rect intersection(const Rect& a, const Rect& b);
+
+// The smallest rectangle around the pixels marked so far: what a frame
+// really changed on a canvas, whatever rectangle it was drawn in.
+class ChangedArea {
+public:
+    // Marks pixels first..last (inclusive) of row y.
+    void add_row_span(int y, int first, int last)
+    {
+        left_ = std::min(left_, first);
+        right_ = std::max(right_, last + 1);
+        top_ = std::min(top_, y);
+        bottom_ = std::max(bottom_, y + 1);
+    }
+    Rect rect() const { return right_ <= left_ ? Rect{} : Rect{left_, top_, right_ - left_, bottom_ - top_}; }
+
+private:
+    int left_ = INT_MAX;
+    int top_ = INT_MAX;
+    int right_ = INT_MIN;
+    int bottom_ = INT_MIN;
+};
 
 // Shrinks any rectangle of an RGBA picture on its own, each output pixel
 // exactly as a shrink of the whole picture gives it, so a part that changed

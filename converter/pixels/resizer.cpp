@@ -273,7 +273,12 @@ void Resizer<Sample>::finish_output_row(int row, std::vector<float>& sums)
     switch (lanes_) {
     case 1: filter_across<1>(sums.data(), across_, target_width_, across); break;
     case 2: filter_across<2>(sums.data(), across_, target_width_, across); break;
-    default: filter_across<4>(sums.data(), across_, target_width_, across); break;
+    case 4: filter_across<4>(sums.data(), across_, target_width_, across); break;
+    // More channels (CMYK with alpha, colour with several extra samples).
+    case 5: filter_across<5>(sums.data(), across_, target_width_, across); break;
+    case 6: filter_across<6>(sums.data(), across_, target_width_, across); break;
+    case 7: filter_across<7>(sums.data(), across_, target_width_, across); break;
+    default: filter_across<8>(sums.data(), across_, target_width_, across); break;
     }
     constexpr float top = max_sample<Sample>();
     const auto to_sample = [top](float v) { return static_cast<Sample>(std::clamp(v, 0.0f, top) + 0.5f); };

@@ -41,7 +41,7 @@ struct SourceExtent {
 // whole source never has to be held: each row is folded into the few output
 // rows that use it (vertical pass), and an output row is filtered across
 // (horizontal pass) as soon as its last source row has arrived.
-// Samples are interleaved; when `last_is_alpha`, colour is resampled
+// Samples are interleaved, 1 to 8 a pixel; when `last_is_alpha`, colour is resampled
 // premultiplied so transparent pixels do not bleed into their neighbours.
 template <typename Sample>
 class Resizer {

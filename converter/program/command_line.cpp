@@ -35,7 +35,10 @@ std::string usage_text()
 {
     return "usage: pictograve-convert -resize WIDTH% HEIGHT% FILE\n"
            "Shrinks FILE in place to WIDTH percent of its width and HEIGHT percent of its height\n"
-           "(whole numbers from 1 to 100), keeping its format: JPEG, PNG, GIF, BMP, WebP or ICO.\n"
+           "(whole numbers from 1 to 100), keeping its format: JPEG (every picture of a\n"
+           "multi-picture file: stereo pairs, HDR gain maps, previews), PNG, GIF, BMP, WebP, ICO,\n"
+           "TIFF (every page), WMF (a placeable metafile: its header's size shrinks, its drawing\n"
+           "stays), HEIC or AVIF (these two need the libheif1 package).\n"
            "The file is replaced only when the new picture is complete.\n"
            "  --help     show this text\n"
            "  --version  show the version\n"

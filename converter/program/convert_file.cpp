@@ -10,7 +10,7 @@
 
 namespace pictograve::convert {
 
-void convert_file(const std::string& path, ScalePercents percents, const Limits& limits)
+std::vector<std::string> convert_file(const std::string& path, ScalePercents percents, const Limits& limits)
 {
     const FolderEntry entry(path);
     const InputFile input(entry.folder(), entry.name(), limits);
@@ -18,10 +18,11 @@ void convert_file(const std::string& path, ScalePercents percents, const Limits&
     Limits rest = limits;
     rest.memory_held += input.bytes().size();
     const ShrinkResult result = shrink_picture(input.bytes(), percents, rest);
-    if (result.unchanged)
-        return;
-    input.check_unchanged(entry.folder(), entry.name());
-    replace_file(entry.folder(), entry.name(), result.bytes, input.status());
+    if (!result.unchanged) {
+        input.check_unchanged(entry.folder(), entry.name());
+        replace_file(entry.folder(), entry.name(), result.bytes, input.status());
+    }
+    return result.warnings;
 }
 
 }  // namespace pictograve::convert

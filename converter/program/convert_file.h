@@ -6,10 +6,12 @@
 #include "basics/picture_size.h"
 
 #include <string>
+#include <vector>
 
 namespace pictograve::convert {
 
 // Shrinks the picture file at `path` in place; throws ConversionError.
-void convert_file(const std::string& path, ScalePercents percents, const Limits& limits = {});
+// Returns what the conversion could not use (see ShrinkResult::warnings).
+std::vector<std::string> convert_file(const std::string& path, ScalePercents percents, const Limits& limits = {});
 
 }  // namespace pictograve::convert

@@ -65,7 +65,8 @@ int main(int argc, char** argv)
         limit_own_memory(kDefaultMaxMemoryBytes + kBackstopMarginBytes);
     std::string reason;
     try {
-        convert_file(line.path, line.percents);
+        for (const std::string& warning : convert_file(line.path, line.percents))
+            std::fprintf(stderr, "%s: warning: %s\n", file_name_for_line(line.path).c_str(), warning.c_str());
         return 0;
     } catch (const ConversionError& error) {
         reason = error.what();

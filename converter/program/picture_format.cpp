@@ -3,6 +3,9 @@
 
 #include "program/picture_format.h"
 
+#include "formats/heif_boxes.h"
+#include "formats/wmf_header.h"
+
 #include <cstring>
 
 namespace pictograve::convert {
@@ -28,8 +31,12 @@ PictureFormat detect_format(Bytes data)
         return PictureFormat::Bmp;
     if (starts_with(data, "RIFF", 4) && starts_with(data, "WEBP", 4, 8))
         return PictureFormat::WebP;
-    if (starts_with(data, "II*\0", 4) || starts_with(data, "MM\0*", 4))
+    // Classic TIFF (42) and BigTIFF (43), in either byte order.
+    if (starts_with(data, "II*\0", 4) || starts_with(data, "MM\0*", 4) || starts_with(data, "II+\0", 4) ||
+        starts_with(data, "MM\0+", 4))
         return PictureFormat::Tiff;
+    if (detect_heif_kind(data) != HeifKind::None)
+        return PictureFormat::Heif;
     // Icons and cursors: a reserved zero, the type, then at least one picture.
     if (data.size() >= 6 && (data[4] != 0 || data[5] != 0)) {
         if (starts_with(data, "\0\0\1\0", 4))
@@ -37,6 +44,8 @@ PictureFormat detect_format(Bytes data)
         if (starts_with(data, "\0\0\2\0", 4))
             return PictureFormat::Cursor;
     }
+    if (has_placeable_key(data) || is_bare_metafile_header(data))
+        return PictureFormat::Wmf;
     return PictureFormat::Unknown;
 }
 

@@ -290,9 +290,12 @@ ReadAnimation read_animation(const ByteVector& png)
     bool in_frame = false;
     bool default_pending = false;
     const auto flush = [&] {
-        if (in_frame)
-            read.frames.push_back(decode_stream(header, stream));
-        else if (default_pending)
+        if (in_frame) {
+            // A frame covers the part of the canvas its control names.
+            ByteVector frame_header = header;
+            std::copy(read.controls.back().begin() + 4, read.controls.back().begin() + 12, frame_header.begin());
+            read.frames.push_back(decode_stream(frame_header, stream));
+        } else if (default_pending)
             read.default_image = decode_stream(header, stream);
         stream.clear();
         default_pending = false;
@@ -377,17 +380,31 @@ TEST_P(ApngShrinking, KeepsEveryFrameAsAViewerShowsIt)
     if (shrunk.default_image)
         expect_shrunk_from(*shrunk.default_image, still, "default image");
     const std::vector<RgbaPicture> canvases = expected_canvases(frames);
+    // Each output frame replaces its part of the thumbnail and stays (the
+    // first covers it all), so the thumbnail shown is drawn here the same way.
+    RgbaPicture shown{shrunk.width, shrunk.height,
+                      std::vector<std::uint8_t>(static_cast<std::size_t>(shrunk.width) * shrunk.height * 4, 0)};
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const ByteVector& control = shrunk.controls[i];
         ASSERT_EQ(control.size(), 26u);
-        EXPECT_EQ(be32(&control[4]), static_cast<std::uint32_t>(shrunk.width)) << i;
-        EXPECT_EQ(be32(&control[8]), static_cast<std::uint32_t>(shrunk.height)) << i;
-        EXPECT_EQ(be32(&control[12]) | be32(&control[16]), 0u) << i;
+        const std::uint32_t width = be32(&control[4]);
+        const std::uint32_t height = be32(&control[8]);
+        const std::uint32_t left = be32(&control[12]);
+        const std::uint32_t top = be32(&control[16]);
+        if (i == 0) {
+            EXPECT_EQ(width, static_cast<std::uint32_t>(shrunk.width));
+            EXPECT_EQ(height, static_cast<std::uint32_t>(shrunk.height));
+        }
+        ASSERT_LE(left + width, static_cast<std::uint32_t>(shrunk.width)) << i;
+        ASSERT_LE(top + height, static_cast<std::uint32_t>(shrunk.height)) << i;
         EXPECT_EQ(control[20] << 8 | control[21], frames[i].delay_numerator) << i;
         EXPECT_EQ(control[22] << 8 | control[23], frames[i].delay_denominator) << i;
-        EXPECT_EQ(control[24], kNone) << i;  // every frame is whole
+        EXPECT_EQ(control[24], kNone) << i;
         EXPECT_EQ(control[25], kSource) << i;
-        expect_shrunk_from(shrunk.frames[i], canvases[i], "frame " + std::to_string(i));
+        for (std::uint32_t y = 0; y < height; ++y)
+            std::copy_n(shrunk.frames[i].rgba.begin() + static_cast<std::ptrdiff_t>(y * width * 4), width * 4,
+                        shown.rgba.begin() + static_cast<std::ptrdiff_t>(((top + y) * shrunk.width + left) * 4));
+        expect_shrunk_from(shown, canvases[i], "frame " + std::to_string(i));
     }
 }
 
@@ -430,23 +447,9 @@ struct DamagedCase {
     int percent = 50;
 };
 
-class DamagedApng : public ::testing::TestWithParam<DamagedCase> {};
-
-TEST_P(DamagedApng, IsRefusedAndTheFileKept)
+void PrintTo(const DamagedCase& c, std::ostream* out)
 {
-    const DamagedCase& c = GetParam();
-    std::vector<Chunk> chunks = animation_chunks(kFrames);
-    c.damage(chunks);
-    ByteVector original = file_of(chunks);
-    if (c.name == "cut_short")
-        original.resize(original.size() - 40);
-    TemporaryFolder folder;
-    const std::string path = folder.file("bad.png");
-    write_bytes(path, original);
-    const ProcessResult result = convert(path, c.percent);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.standard_error.rfind(path + ": " + c.reason, 0), 0u) << result.standard_error;
-    EXPECT_EQ(read_bytes(path), original);
+    *out << c.name;
 }
 
 void set_frame_count(std::vector<Chunk>& chunks, std::uint32_t count)
@@ -456,8 +459,50 @@ void set_frame_count(std::vector<Chunk>& chunks, std::uint32_t count)
     std::copy(n.begin(), n.end(), nth(chunks, "acTL", 0)->data.begin());
 }
 
+// Whose animation chunks disagree, where a viewer shows the image data as a
+// still picture: the still is shrunk, with a warning, and the file becomes a
+// still PNG.
+class BrokenAnimation : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(BrokenAnimation, ShrinksTheStillPictureWithAWarning)
+{
+    const DamagedCase& c = GetParam();
+    std::vector<Chunk> chunks = animation_chunks(kFrames);
+    c.damage(chunks);
+    TemporaryFolder folder;
+    const std::string path = folder.file("broken.png");
+    const ByteVector original = file_of(chunks);
+    write_bytes(path, original);
+    const ProcessResult result = convert(path, c.percent);
+    EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+    const std::string warning = path + ": warning: the animation could not be read (" + c.reason;
+    EXPECT_EQ(result.standard_error.rfind(warning, 0), 0u) << result.standard_error;
+    EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1) << result.standard_error;
+    if (c.percent == 100) {
+        EXPECT_EQ(read_bytes(path), original) << "a still checked whole and left as it is";
+        return;
+    }
+
+    const ByteVector written = read_bytes(path);
+    for (const Chunk& chunk : chunks_of(written))
+        EXPECT_TRUE(chunk.type != "acTL" && chunk.type != "fcTL" && chunk.type != "fdAT") << chunk.type;
+    const PictureFacts facts = inspect(written);
+    ASSERT_EQ(facts.format, "png");
+    ASSERT_EQ(facts.width, scaled_side(kWidth, c.percent));
+    expect_shrunk_from(facts.first_frame, frame_pixels(kFrames.front()), c.name);
+}
+
+// Moves the animation control after the image data.
+void control_after_pixels(std::vector<Chunk>& chunks)
+{
+    const Chunk control = *nth(chunks, "acTL", 0);
+    erase_nth(chunks, "acTL", 0);
+    const auto after = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.type == "fdAT"; });
+    chunks.insert(after, control);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Apng, DamagedApng,
+    Apng, BrokenAnimation,
     ::testing::Values(
         DamagedCase{"sequence_out_of_order",
                     [](auto& chunks) { std::swap(nth(chunks, "fdAT", 2)->data, nth(chunks, "fdAT", 3)->data); },
@@ -500,11 +545,46 @@ INSTANTIATE_TEST_SUITE_P(
                         renumber(chunks);
                     },
                     "damaged PNG data (frame without data"},
-        DamagedCase{"garbage_frame_pixels", [](auto& chunks) { nth(chunks, "fdAT", 4)->data[4] ^= 0xff; },
-                    "damaged PNG data (IDAT: "},
-        DamagedCase{"garbage_frame_pixels_at_full_size", [](auto& chunks) { nth(chunks, "fdAT", 4)->data[4] ^= 0xff; },
-                    "damaged PNG data (IDAT: ", 100},
-        DamagedCase{"cut_short", [](auto&) {}, "truncated PNG data"}),
+        DamagedCase{"control_after_the_pixels", control_after_pixels, "damaged PNG data (misplaced frame control"},
+        DamagedCase{"frame_without_data_at_full_size",
+                    [](auto& chunks) {
+                        erase_nth(chunks, "fdAT", 7);
+                        erase_nth(chunks, "fdAT", 6);
+                        renumber(chunks);
+                    },
+                    "damaged PNG data (frame without data", 100}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+// Damage to the pixels themselves, or a file cut short, is refused.
+class DamagedApng : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedApng, IsRefusedAndTheFileKept)
+{
+    const DamagedCase& c = GetParam();
+    std::vector<Chunk> chunks = animation_chunks(kFrames);
+    c.damage(chunks);
+    ByteVector original = file_of(chunks);
+    if (c.name == "cut_short")
+        original.resize(original.size() - 40);
+    TemporaryFolder folder;
+    const std::string path = folder.file("bad.png");
+    write_bytes(path, original);
+    const ProcessResult result = convert(path, c.percent);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.standard_error.rfind(path + ": " + c.reason, 0), 0u) << result.standard_error;
+    EXPECT_EQ(read_bytes(path), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Apng, DamagedApng,
+    ::testing::Values(DamagedCase{"garbage_frame_pixels", [](auto& chunks) { nth(chunks, "fdAT", 4)->data[4] ^= 0xff; },
+                                  "damaged PNG data (IDAT: "},
+                      DamagedCase{"garbage_frame_pixels_at_full_size",
+                                  [](auto& chunks) { nth(chunks, "fdAT", 4)->data[4] ^= 0xff; },
+                                  "damaged PNG data (IDAT: ", 100},
+                      DamagedCase{"garbage_still_pixels", [](auto& chunks) { nth(chunks, "IDAT", 0)->data[4] ^= 0xff; },
+                                  "damaged PNG data (IDAT: "},
+                      DamagedCase{"cut_short", [](auto&) {}, "truncated PNG data"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 // Ceilings, lowered so a small animation reaches them.

@@ -77,7 +77,7 @@ TEST(CommandLineProcess, HelpAndVersionSucceed)
     const ProcessResult help = run_converter({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.standard_output.find("usage: pictograve-convert -resize"), std::string::npos);
-    for (const char* format : {"JPEG", "PNG", "GIF", "BMP", "WebP", "ICO"})
+    for (const char* format : {"JPEG", "multi-picture", "PNG", "GIF", "BMP", "WebP", "ICO", "TIFF", "WMF"})
         EXPECT_NE(help.standard_output.find(format), std::string::npos) << format;
     const ProcessResult version = run_converter({"--version"});
     EXPECT_EQ(version.exit_code, 0);

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"bmp_over_limit", "huge.bmp", [] { return bmp_claiming(30000, 30000); }, "too large"},
         BadFileCase{"truncated_ico", "cut.ico", [] { return cut(small_icon(), 0.7); }, "truncated"},
         BadFileCase{"ico_bitmap_without_mask", "nomask.ico",
-                    [] { return make_ico({cut(make_icon_bitmap(quadrants(32, 32, true), 32), 0.97)}); }, "mask"},
+                    [] { return make_ico({cut(make_icon_bitmap(quadrants(32, 32, true), 24), 0.97)}); }, "mask"},
         BadFileCase{"ico_over_limit_in_all", "huge.ico", [] { return icon_claiming_too_much_in_all(); }, "too large"},
         BadFileCase{"cursor", "pointer.cur", [] { return cursor(); }, "not supported"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });

@@ -6,6 +6,7 @@
 // change while they are read.
 #include "basics/conversion_error.h"
 #include "converter_process.h"
+#include "files/file_replacer.h"
 #include "files/folder_entry.h"
 #include "files/input_file.h"
 #include "picture_fixtures.h"
@@ -292,6 +293,72 @@ TEST(FileHandling, ReplacedOrRewrittenFileIsNotOverwritten)
     const InputFile removed(entry.folder(), entry.name(), Limits{});
     ASSERT_EQ(::unlink(path.c_str()), 0);
     EXPECT_THROW(removed.check_unchanged(entry.folder(), entry.name()), ConversionError);
+}
+
+// A chmod (or chown) made while the file is converted is what the new file
+// gets: the permissions are read again just before the replacement.
+TEST(FileHandling, PermissionsChangedWhileConvertingAreKept)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.file("photo.png");
+    write_bytes(path, {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const FolderEntry entry(path);
+    const InputFile input(entry.folder(), entry.name(), Limits{});
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+
+    const std::vector<std::uint8_t> contents = {'n', 'e', 'w'};
+    replace_file(entry.folder(), entry.name(), contents, input.status());
+    struct stat now {};
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 07777, 0604u);
+    EXPECT_EQ(read_bytes(path), contents);
+
+    // Another file put under the name meanwhile is not replaced.
+    write_bytes(folder.file("other.png"), {'o'});
+    ASSERT_EQ(::rename(folder.file("other.png").c_str(), path.c_str()), 0);
+    try {
+        replace_file(entry.folder(), entry.name(), contents, input.status());
+        ADD_FAILURE() << "replaced a file that was put in the original's place";
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), "the file changed while it was read");
+    }
+    EXPECT_EQ(read_bytes(path), std::vector<std::uint8_t>{'o'});
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"photo.png"});
+}
+
+// Converting a symbolic link shrinks the picture it leads to (through a
+// chain of links, relative or absolute) and keeps every link; a name with
+// another hard link is replaced by name, the other link keeping the original.
+TEST(FileHandling, LinksAreFollowedAndKeptAndHardLinksReplacedByName)
+{
+    TemporaryFolder folder;
+    ASSERT_EQ(::mkdir(folder.file("pictures").c_str(), 0755), 0);
+    const ByteVector original = make_png(quadrants(64, 48, false), {.kind = PngKind::Rgb8});
+    const std::string real = folder.file("pictures/real.png");
+    write_bytes(real, original);
+    ASSERT_EQ(::symlink("pictures/real.png", folder.file("relative.png").c_str()), 0);
+    ASSERT_EQ(::symlink(folder.file("relative.png").c_str(), folder.file("chain.png").c_str()), 0);
+
+    const ProcessResult through_chain = run_converter({"-resize", "50%", "50%", folder.file("chain.png")});
+    ASSERT_EQ(through_chain.exit_code, 0) << through_chain.standard_error;
+    EXPECT_EQ(inspect(read_bytes(real)).width, 32);
+    EXPECT_EQ(std::filesystem::read_symlink(folder.file("relative.png")), "pictures/real.png");
+    EXPECT_EQ(std::filesystem::read_symlink(folder.file("chain.png")), folder.file("relative.png"));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"chain.png", "pictures", "relative.png"}));
+
+    write_bytes(real, original);
+    const std::string other_name = folder.file("hard.png");
+    ASSERT_EQ(::link(real.c_str(), other_name.c_str()), 0);
+    const ProcessResult hard = run_converter({"-resize", "50%", "50%", real});
+    ASSERT_EQ(hard.exit_code, 0) << hard.standard_error;
+    EXPECT_EQ(inspect(read_bytes(real)).width, 32);
+    EXPECT_EQ(read_bytes(other_name), original);
+
+    ASSERT_EQ(::symlink("missing.png", folder.file("dangling.png").c_str()), 0);
+    const ProcessResult dangling = run_converter({"-resize", "50%", "50%", folder.file("dangling.png")});
+    EXPECT_EQ(dangling.exit_code, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("dangling.png")));
 }
 
 TEST(FileHandling, FileLargerThanTheMemoryCeilingIsRefusedBeforeReading)

@@ -4,8 +4,12 @@
 // Feeds the decoding entry a fixed series of mutated small pictures, so the
 // sanitizer build exercises damaged input without a fuzzing engine. The
 // series depends only on the seed, so a failure repeats exactly.
+#include "heif_fixtures.h"
+#include "multi_picture_fixtures.h"
 #include "picture_fixtures.h"
 #include "png_fixtures.h"
+#include "tiff_fixtures.h"
+#include "wmf_fixtures.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -107,6 +111,49 @@ void restore_png_checksums(ByteVector& bytes)
     }
 }
 
+// TIFF layouts that reach different parts of the reader: tiles and planes,
+// fax and JBIG bilevel pages, JPEG in YCbCr, palettes, 16-bit alpha with a
+// predictor, several pages, BigTIFF.
+std::vector<ByteVector> tiff_seeds()
+{
+    using namespace pictograve::convert::testing;
+    TiffPageSpec tiled_planes;
+    tiled_planes.compression = COMPRESSION_LZW;
+    tiled_planes.planar = PLANARCONFIG_SEPARATE;
+    tiled_planes.tile = 16;
+    TiffPageSpec fax;
+    fax.compression = COMPRESSION_CCITTFAX4;
+    fax.photometric = PHOTOMETRIC_MINISWHITE;
+    fax.bits = 1;
+    TiffPageSpec jbig = fax;
+    jbig.compression = COMPRESSION_JBIG;
+    jbig.rows_per_strip = static_cast<std::uint32_t>(jbig.height);
+    TiffPageSpec jpeg;
+    jpeg.compression = COMPRESSION_JPEG;
+    jpeg.photometric = PHOTOMETRIC_YCBCR;
+    TiffPageSpec palette;
+    palette.compression = COMPRESSION_PACKBITS;
+    palette.photometric = PHOTOMETRIC_PALETTE;
+    palette.bits = 4;
+    TiffPageSpec deep;
+    deep.compression = COMPRESSION_ADOBE_DEFLATE;
+    deep.bits = 16;
+    deep.alpha = true;
+    deep.predictor = PREDICTOR_HORIZONTAL;
+    TiffPageSpec grey;
+    grey.compression = COMPRESSION_ZSTD;
+    grey.photometric = PHOTOMETRIC_MINISBLACK;
+    grey.bits = 12;
+    grey.with_metadata = true;
+    return {make_tiff({tiled_planes}),
+            make_tiff({fax, palette}),
+            make_tiff({jbig}),
+            make_tiff({jpeg}),
+            make_tiff({deep}, {.big_tiff = false, .big_endian = true}),
+            make_tiff({grey, tiled_planes}, {.big_tiff = true}),
+            make_tiff_with_exif(grey, "2024:01:02 03:04:05")};
+}
+
 std::vector<ByteVector> seeds()
 {
     using namespace pictograve::convert::testing;
@@ -132,7 +179,37 @@ std::vector<ByteVector> seeds()
         make_webp({opaque}),
         make_webp({alpha}, lossless),
         make_webp({alpha, opaque}, animated),
-        animated_png()};
+        animated_png(),
+        make_multi_picture_jpeg({{make_jpeg(opaque), kMpfPrimary}, {make_jpeg(opaque), kMpfDisparity}}, true),
+        make_ultra_hdr_jpeg(opaque).file,
+        placeable_metafile({0, 0, 2000, 1000, 1440})};
+}
+
+// HEIC and AVIF go through their own series, so adding them left the series
+// of the other formats as it was.
+std::vector<ByteVector> heif_seeds()
+{
+    using namespace pictograve::convert::testing;
+    HeifFixture turned_heic;
+    turned_heic.width = 24;
+    turned_heic.height = 16;
+    turned_heic.rotation = 1;
+    turned_heic.exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
+    HeifFixture avif_with_alpha;
+    avif_with_alpha.avif = true;
+    avif_with_alpha.width = 24;
+    avif_with_alpha.height = 16;
+    avif_with_alpha.alpha = true;
+    avif_with_alpha.mirror_axis = 1;
+    return {make_heif(turned_heic), make_heif(avif_with_alpha), make_heif_grid_of(16, 2, 1)};
+}
+
+std::vector<ByteVector> all_seeds()
+{
+    std::vector<ByteVector> all = seeds();
+    for (ByteVector& tiff : tiff_seeds())
+        all.push_back(std::move(tiff));
+    return all;
 }
 
 ByteVector mutate(const ByteVector& seed, Random& random)
@@ -171,7 +248,7 @@ ByteVector mutate(const ByteVector& seed, Random& random)
 int main(int argc, char** argv)
 {
     const long iterations = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 3000;
-    const std::vector<ByteVector> originals = seeds();
+    const std::vector<ByteVector> originals = all_seeds();
     Random random{0x9E3779B97F4A7C15ull};
     for (const ByteVector& seed : originals)
         LLVMFuzzerTestOneInput(seed.data(), seed.size());
@@ -181,6 +258,15 @@ int main(int argc, char** argv)
             restore_png_checksums(input);
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
-    std::printf("%ld mutated pictures decoded without a fault\n", iterations);
+    const std::vector<ByteVector> heif = heif_seeds();
+    Random heif_random{0xD1B54A32D192ED03ull};
+    const long heif_iterations = iterations / 10;
+    for (const ByteVector& seed : heif)
+        LLVMFuzzerTestOneInput(seed.data(), seed.size());
+    for (long i = 0; i < heif_iterations; ++i) {
+        const ByteVector input = mutate(heif[static_cast<std::size_t>(i) % heif.size()], heif_random);
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+    }
+    std::printf("%ld mutated pictures decoded without a fault\n", iterations + heif_iterations);
     return 0;
 }

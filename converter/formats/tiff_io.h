@@ -1,0 +1,67 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "basics/picture_bytes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace pictograve::convert {
+
+// What libtiff reported through a handle's error handler. libtiff reports
+// errors by return values and a message; the message is kept here (never
+// printed) and turned into the one line of a failed conversion.
+struct TiffFailure {
+    std::string message;
+    bool failed() const { return !message.empty(); }
+};
+
+// Throws "damaged TIFF data (...)", or "truncated TIFF data" when libtiff's
+// message says the data ran out.
+[[noreturn]] void throw_tiff_failure(const TiffFailure& failure, const char* fallback);
+
+// Where a TIFF is read from or written to: the bytes in memory.
+struct TiffStream {
+    Bytes input;                          // reading: the file, mapped by libtiff as it is
+    std::vector<std::uint8_t>* output{};  // writing: grows as libtiff writes
+    std::uint64_t position = 0;
+};
+
+// A libtiff handle, closed when it goes, with its errors and warnings kept
+// to itself.
+class TiffHandle {
+public:
+    TiffHandle() = default;
+    ~TiffHandle();
+    TiffHandle(const TiffHandle&) = delete;
+    TiffHandle& operator=(const TiffHandle&) = delete;
+
+    // Reads `data`; libtiff reads strips straight from it and never copies
+    // more than `max_allocation` bytes at once.
+    void open_reader(Bytes data, std::uint64_t max_allocation);
+    // Writes into `bytes`, in the byte order and variant given.
+    void open_writer(std::vector<std::uint8_t>& bytes, bool big_endian, bool big_tiff, std::uint64_t max_allocation);
+
+    TIFF* get() const { return tiff_; }
+    TiffFailure& failure() { return failure_; }
+    // Throws when libtiff reported an error since the last check.
+    void check(const char* fallback = "unreadable");
+    // Writes what is pending (a writer's last directory) and closes.
+    void close();
+
+private:
+    void open(const char* mode, std::uint64_t max_allocation);
+
+    TiffStream stream_;
+    TiffFailure failure_;
+    TIFF* tiff_ = nullptr;
+};
+
+// Silences libtiff's process-wide handlers, which print to standard error.
+void silence_libtiff();
+
+}  // namespace pictograve::convert
