@@ -325,12 +325,14 @@ std::vector<PagePlan> plan_pages(TiffHandle& input, Bytes file, ScalePercents pe
 
 // Marks where the page's Exif and GPS directories will be pointed to once
 // the file is written, and notes them for copying.
-void hold_private_directories(TIFF* in, TIFF* out, std::size_t page, std::vector<PrivateDirectory>& directories)
+void hold_private_directories(TIFF* in, TIFF* out, std::size_t page, Size size,
+                              std::vector<PrivateDirectory>& directories)
 {
     for (const std::uint16_t tag : {std::uint16_t{TIFFTAG_EXIFIFD}, std::uint16_t{TIFFTAG_GPSIFD}}) {
         std::uint64_t offset = 0;
         if (TIFFGetField(in, tag, &offset) && offset != 0 && TIFFSetField(out, tag, std::uint64_t{0}))
-            directories.push_back({tag, offset, page});
+            directories.push_back(
+                {tag, offset, page, static_cast<std::uint32_t>(size.width), static_cast<std::uint32_t>(size.height)});
     }
 }
 
@@ -394,7 +396,7 @@ ShrinkResult shrink_tiff(Bytes data, ScalePercents percents, const Limits& limit
             shrink_page<std::uint16_t>(in, input.failure(), plan, i, data, plane_handles, output, page_limits);
         else
             shrink_page<std::uint8_t>(in, input.failure(), plan, i, data, plane_handles, output, page_limits);
-        hold_private_directories(in, output.get(), i, private_directories);
+        hold_private_directories(in, output.get(), i, plan.target, private_directories);
         if (!TIFFWriteDirectory(output.get()))
             output.check("a page could not be written");
     }
