@@ -128,4 +128,29 @@ std::vector<std::uint32_t> container_item_lengths(std::string_view xmp)
     return lengths;
 }
 
+std::optional<std::string> remove_container_directory(std::string_view xmp)
+{
+    const auto container = prefix_of(xmp, kContainerNamespace);
+    if (!container)
+        return std::nullopt;
+    const std::string open = "<" + *container + ":Directory";
+    const std::string close = "</" + *container + ":Directory>";
+    const std::size_t start = xmp.find(open);
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t tag_end = xmp.find('>', start);
+    if (tag_end == std::string_view::npos)
+        return std::nullopt;
+    std::size_t end = tag_end + 1;
+    if (xmp[tag_end - 1] != '/') {  // not an empty element
+        const std::size_t closing = xmp.find(close, tag_end);
+        if (closing == std::string_view::npos)
+            return std::nullopt;
+        end = closing + close.size();
+    }
+    std::string result(xmp);
+    result.erase(start, end - start);
+    return result;
+}
+
 }  // namespace pictograve::convert

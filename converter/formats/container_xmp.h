@@ -28,6 +28,10 @@ std::optional<std::string> rewrite_container_item_lengths(std::string_view xmp,
 // where it gives none); for readers and checks.
 std::vector<std::uint32_t> container_item_lengths(std::string_view xmp);
 
+// The packet without its container directory element (the items listed
+// after the first are gone from the file); nothing when it has none.
+std::optional<std::string> remove_container_directory(std::string_view xmp);
+
 inline constexpr std::string_view kXmpSignature{"http://ns.adobe.com/xap/1.0/\0", 29};
 
 }  // namespace pictograve::convert

@@ -8,7 +8,9 @@
 #include "pixels/region_shrinker.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -179,21 +181,32 @@ const ColorMapObject* frame_colours(const GifFileType* gif)
 
 // Colours the pixels of one frame line that lie in `area` into `row`, the
 // area's row y (RGBA); see-through pixels are left as they are.
+// Draws one line of a frame into its canvas row (screen line y), marking
+// the pixels that really change: a transparent frame changes nothing.
 void colour_line(const GifPixelType* line, const GifImageDesc& desc, const ColorMapObject* colours, int transparent,
-                 const Rect& area, std::uint8_t* row)
+                 const Rect& area, std::uint8_t* row, int y, ChangedArea& changed)
 {
     const int first = std::max(desc.Left, area.left);
     const int end = std::min(desc.Left + desc.Width, area.right());
+    int first_changed = INT_MAX;
+    int last_changed = -1;
     for (int x = first; x < end; ++x) {
         const int index = line[x - desc.Left];
         if (index == transparent || index >= colours->ColorCount)
             continue;
         std::uint8_t* pixel = row + static_cast<std::size_t>(x - area.left) * 4;
-        pixel[0] = colours->Colors[index].Red;
-        pixel[1] = colours->Colors[index].Green;
-        pixel[2] = colours->Colors[index].Blue;
+        const GifColorType& colour = colours->Colors[index];
+        if (pixel[0] == colour.Red && pixel[1] == colour.Green && pixel[2] == colour.Blue && pixel[3] == 255)
+            continue;
+        pixel[0] = colour.Red;
+        pixel[1] = colour.Green;
+        pixel[2] = colour.Blue;
         pixel[3] = 255;
+        first_changed = std::min(first_changed, x);
+        last_changed = x;
     }
+    if (last_changed >= 0)
+        changed.add_row_span(y, first_changed, last_changed);
 }
 
 // Decodes every line of the current frame, calling `on_line(row, line)` in
@@ -222,7 +235,8 @@ void for_each_frame_line(GifDecoder& decoder, OnLine&& on_line)
 
 // The canvas holds the screen over `area`, which every frame's visible part
 // lies in.
-void draw_frame(GifDecoder& decoder, Canvas& canvas, const Rect& area, const GraphicsControlBlock& control)
+void draw_frame(GifDecoder& decoder, Canvas& canvas, const Rect& area, const GraphicsControlBlock& control,
+                ChangedArea& changed)
 {
     const GifImageDesc& desc = decoder.gif->Image;
     const ColorMapObject* colours = frame_colours(decoder.gif);
@@ -230,7 +244,7 @@ void draw_frame(GifDecoder& decoder, Canvas& canvas, const Rect& area, const Gra
         const int y = desc.Top + row;
         if (y >= area.top && y < area.bottom())
             colour_line(line, desc, colours, control.TransparentColor, area,
-                        canvas.data() + static_cast<std::size_t>(y - area.top) * area.width * 4);
+                        canvas.data() + static_cast<std::size_t>(y - area.top) * area.width * 4, y, changed);
     });
 }
 
@@ -250,13 +264,24 @@ void skip_frame_data(GifDecoder& decoder)
         decoder.check(DGifGetCodeNext(decoder.gif, &block));
 }
 
-void clear_rect(Canvas& canvas, const Rect& area, const Rect& rect)
+// Clears a rectangle of the screen, marking the pixels that were not clear.
+void clear_rect(Canvas& canvas, const Rect& area, const Rect& rect, ChangedArea& changed)
 {
     const Rect inside = intersection(rect, area);
-    for (int y = inside.top; y < inside.bottom(); ++y)
-        std::fill_n(
-            canvas.data() + (static_cast<std::size_t>(y - area.top) * area.width + (inside.left - area.left)) * 4,
-            static_cast<std::size_t>(inside.width) * 4, 0);
+    for (int y = inside.top; y < inside.bottom(); ++y) {
+        std::uint8_t* row =
+            canvas.data() + (static_cast<std::size_t>(y - area.top) * area.width + (inside.left - area.left)) * 4;
+        const std::size_t bytes = static_cast<std::size_t>(inside.width) * 4;
+        const auto not_clear = [](std::uint8_t b) { return b != 0; };
+        const auto first = std::find_if(row, row + bytes, not_clear);
+        if (first == row + bytes)
+            continue;
+        const auto last =
+            std::find_if(std::make_reverse_iterator(row + bytes), std::make_reverse_iterator(first), not_clear);
+        changed.add_row_span(y, inside.left + static_cast<int>((first - row) / 4),
+                             inside.left + static_cast<int>((&*last - row) / 4));
+        std::fill(first, row + bytes, 0);
+    }
 }
 
 // GIF has one fully transparent colour and no partial alpha.
@@ -426,18 +451,21 @@ void composite_gif(Bytes data, const Limits& limits, const Rect& area, OnCanvas&
     int previous_disposal = DISPOSAL_UNSPECIFIED;
     walk_gif(data, limits, [&](GifDecoder& decoder, const GraphicsControlBlock& control) {
         const Rect rect = frame_rect(decoder.gif->Image);
-        Rect changed = rect;
+        // Only pixels that really change count: a frame that draws nothing
+        // visible costs what it changes, not its rectangle.
+        ChangedArea changed;
+        Rect restored;
         if (previous_rect && previous_disposal == DISPOSE_BACKGROUND) {
-            clear_rect(canvas, area, *previous_rect);
-            changed = bounding_box(changed, *previous_rect);
+            clear_rect(canvas, area, *previous_rect, changed);
         } else if (previous_rect && previous_disposal == DISPOSE_PREVIOUS && !before_frame.empty()) {
             canvas = before_frame;
-            changed = bounding_box(changed, *previous_rect);
+            restored = *previous_rect;
         }
         if (control.DisposalMode == DISPOSE_PREVIOUS)
             before_frame = canvas;
-        draw_frame(decoder, canvas, area, control);
-        on_canvas(static_cast<const Canvas&>(canvas), intersection(changed, area), control.DelayTime);
+        draw_frame(decoder, canvas, area, control, changed);
+        on_canvas(static_cast<const Canvas&>(canvas), intersection(bounding_box(changed.rect(), restored), area),
+                  control.DelayTime);
         previous_rect = rect;
         previous_disposal = control.DisposalMode;
     });
@@ -637,7 +665,8 @@ OutputFrame shrink_single_frame(GifDecoder& decoder, const GraphicsControlBlock&
         } else {
             decode_up_to(row);
         }
-        colour_line(line, desc, colours, control.TransparentColor, area, rgba_row.data());
+        ChangedArea unused;
+        colour_line(line, desc, colours, control.TransparentColor, area, rgba_row.data(), y, unused);
         return rgba_row.data();
     };
     OutputFrame frame{target_area, std::vector<std::uint8_t>(static_cast<std::size_t>(target_area.pixels()) * 4),

@@ -114,9 +114,10 @@ std::vector<std::uint8_t> with_carried_segments(Bytes source, const std::vector<
     return result;
 }
 
-// The first picture's XMP container directory, given the lengths of the
-// pictures after it. A packet that would no longer fit its segment keeps its old values.
-void update_container_directory(std::vector<std::uint8_t>& picture, const std::vector<std::uint32_t>& lengths)
+// The first XMP packet that `change` gives a new text for is written in its
+// place. A packet that would no longer fit its segment is kept as it was.
+template <typename Change>
+void rewrite_xmp(std::vector<std::uint8_t>& picture, Change change)
 {
     const auto segments = read_jpeg_segments(picture);
     if (!segments)
@@ -127,7 +128,7 @@ void update_container_directory(std::vector<std::uint8_t>& picture, const std::v
         const std::string_view packet(
             reinterpret_cast<const char*>(picture.data()) + segment.payload + kXmpSignature.size(),
             segment.payload_size - kXmpSignature.size());
-        const auto rewritten = rewrite_container_item_lengths(packet, lengths);
+        const std::optional<std::string> rewritten = change(packet);
         if (!rewritten || rewritten->size() + kXmpSignature.size() > kMaxSegmentPayload)
             continue;
         std::vector<std::uint8_t> payload(kXmpSignature.begin(), kXmpSignature.end());
@@ -168,8 +169,15 @@ ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& 
 {
     const auto index = find_index(data);
     auto pictures = index ? locate_pictures(data, *index, limits) : std::nullopt;
-    if (!pictures)
-        return shrink_jpeg(data, percents, limits);
+    if (!pictures) {
+        // Shrunk as the one picture viewers show. Nothing after it is
+        // written, so neither an index (the single-picture encoder drops it)
+        // nor an XMP directory of items after it is carried.
+        ShrinkResult single = shrink_jpeg(data, percents, limits);
+        if (!single.unchanged)
+            rewrite_xmp(single.bytes, remove_container_directory);
+        return single;
+    }
 
     Limits held = limits;
     bool any_changed = false;
@@ -203,7 +211,9 @@ ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& 
     std::vector<std::uint32_t> lengths;
     for (std::size_t i = 1; i < pictures->size(); ++i)
         lengths.push_back(static_cast<std::uint32_t>((*pictures)[i].output.size()));
-    update_container_directory(pictures->front().output, lengths);
+    // The container directory in the first picture's XMP, with the new lengths of the pictures after it.
+    rewrite_xmp(pictures->front().output,
+                [&](std::string_view packet) { return rewrite_container_item_lengths(packet, lengths); });
     update_index(pictures->front().output, *pictures);
 
     std::uint64_t total = 0;

@@ -32,7 +32,9 @@ constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
 // breaks up or fills in. As grey, each pixel keeps how much ink covered it,
 // which the eye reads as the stroke, as viewers show such a page zoomed out.
 // Sixteen levels are as many as anti-aliased text needs, at half the bytes
-// of eight bits; 4-bit grey is baseline TIFF.
+// of eight bits; 4-bit grey is baseline TIFF. It is written min-is-black
+// whatever the page was: some readers (ImageMagick 6) show 4-bit
+// min-is-white grey inverted.
 constexpr std::uint16_t kBilevelGreyBits = 4;
 
 // libimagequant's holdings per pixel of a picture reduced to a palette, as
@@ -89,8 +91,10 @@ TiffOutputLayout output_layout(TIFF* tiff, const TiffPageLayout& source, Size ta
     out.page.width = static_cast<std::uint32_t>(target.width);
     out.page.height = static_cast<std::uint32_t>(target.height);
     TiffPageLayout& page = out.page;
-    if (source.bilevel())
+    if (source.bilevel()) {
         page.bits = kBilevelGreyBits;
+        page.photometric = PHOTOMETRIC_MINISBLACK;
+    }
     if (source.palette())
         page.bits = source.bits <= 4 ? 4 : 8;
     if (source.compression == COMPRESSION_OJPEG)
@@ -225,6 +229,9 @@ void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, std::s
     else
         writer.emplace(out.get(), out.failure(), output);
     const SampleScale<Sample> out_scale(output.page.bits, layout.sample_format == SAMPLEFORMAT_INT);
+    // A min-is-white page written min-is-black: ink becomes the dark end.
+    const bool invert = layout.photometric != output.page.photometric;
+    const auto top = static_cast<Sample>((1u << output.page.bits) - 1);
     std::vector<Sample> values(std::size_t(plan.target.width) * channels);
     const bool clamp_to_alpha = layout.associated_alpha();
     const auto finish_row = [&](const Sample* row) {
@@ -237,6 +244,9 @@ void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, std::s
         }
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i] = out_scale.from_full(row[i]);
+        if (invert)
+            for (Sample& value : values)
+                value = static_cast<Sample>(top - value);
         if (clamp_to_alpha) {
             // Premultiplied colour never exceeds its alpha; sharpening may push it over.
             for (std::size_t x = 0; x < values.size(); x += static_cast<std::size_t>(channels))

@@ -3,6 +3,7 @@
 
 #include "program/picture_format.h"
 
+#include "formats/heif_boxes.h"
 #include "formats/wmf_header.h"
 
 #include <cstring>
@@ -34,6 +35,8 @@ PictureFormat detect_format(Bytes data)
     if (starts_with(data, "II*\0", 4) || starts_with(data, "MM\0*", 4) || starts_with(data, "II+\0", 4) ||
         starts_with(data, "MM\0+", 4))
         return PictureFormat::Tiff;
+    if (detect_heif_kind(data) != HeifKind::None)
+        return PictureFormat::Heif;
     // Icons and cursors: a reserved zero, the type, then at least one picture.
     if (data.size() >= 6 && (data[4] != 0 || data[5] != 0)) {
         if (starts_with(data, "\0\0\1\0", 4))

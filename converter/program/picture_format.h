@@ -7,7 +7,8 @@
 
 namespace pictograve::convert {
 
-enum class PictureFormat { Unknown, Jpeg, Png, Gif, Bmp, WebP, Tiff, Ico, Cursor, Wmf };
+// Heif covers HEIC and AVIF alike: one library reads and writes both.
+enum class PictureFormat { Unknown, Jpeg, Png, Gif, Bmp, WebP, Tiff, Ico, Cursor, Wmf, Heif };
 
 // Tells the format from the first bytes of the content, never from a name.
 PictureFormat detect_format(Bytes data);

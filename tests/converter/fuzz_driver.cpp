@@ -4,6 +4,7 @@
 // Feeds the decoding entry a fixed series of mutated small pictures, so the
 // sanitizer build exercises damaged input without a fuzzing engine. The
 // series depends only on the seed, so a failure repeats exactly.
+#include "heif_fixtures.h"
 #include "multi_picture_fixtures.h"
 #include "picture_fixtures.h"
 #include "png_fixtures.h"
@@ -184,6 +185,25 @@ std::vector<ByteVector> seeds()
         placeable_metafile({0, 0, 2000, 1000, 1440})};
 }
 
+// HEIC and AVIF go through their own series, so adding them left the series
+// of the other formats as it was.
+std::vector<ByteVector> heif_seeds()
+{
+    using namespace pictograve::convert::testing;
+    HeifFixture turned_heic;
+    turned_heic.width = 24;
+    turned_heic.height = 16;
+    turned_heic.rotation = 1;
+    turned_heic.exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
+    HeifFixture avif_with_alpha;
+    avif_with_alpha.avif = true;
+    avif_with_alpha.width = 24;
+    avif_with_alpha.height = 16;
+    avif_with_alpha.alpha = true;
+    avif_with_alpha.mirror_axis = 1;
+    return {make_heif(turned_heic), make_heif(avif_with_alpha), make_heif_grid_of(16, 2, 1)};
+}
+
 std::vector<ByteVector> all_seeds()
 {
     std::vector<ByteVector> all = seeds();
@@ -238,6 +258,15 @@ int main(int argc, char** argv)
             restore_png_checksums(input);
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
-    std::printf("%ld mutated pictures decoded without a fault\n", iterations);
+    const std::vector<ByteVector> heif = heif_seeds();
+    Random heif_random{0xD1B54A32D192ED03ull};
+    const long heif_iterations = iterations / 10;
+    for (const ByteVector& seed : heif)
+        LLVMFuzzerTestOneInput(seed.data(), seed.size());
+    for (long i = 0; i < heif_iterations; ++i) {
+        const ByteVector input = mutate(heif[static_cast<std::size_t>(i) % heif.size()], heif_random);
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+    }
+    std::printf("%ld mutated pictures decoded without a fault\n", iterations + heif_iterations);
     return 0;
 }

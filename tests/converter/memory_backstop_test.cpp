@@ -10,6 +10,7 @@
 #include "converter_process.h"
 #include "picture_fixtures.h"
 #include "temporary_folder.h"
+#include "tiff_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,25 @@ RgbaPicture noise(int width, int height, bool with_alpha)
         picture.rgba[i] = (i % 4 == 3 && !with_alpha) ? 255 : static_cast<std::uint8_t>(state >> 23);
     }
     return picture;
+}
+
+TiffPageSpec tiff_page(std::uint16_t compression, int width, int height)
+{
+    TiffPageSpec page;
+    page.compression = compression;
+    page.width = width;
+    page.height = height;
+    return page;
+}
+
+TiffPageSpec tiled_planes_16_bit()
+{
+    TiffPageSpec page = tiff_page(COMPRESSION_ADOBE_DEFLATE, 600, 500);
+    page.bits = 16;
+    page.planar = PLANARCONFIG_SEPARATE;
+    page.tile = 64;
+    page.predictor = PREDICTOR_HORIZONTAL;
+    return page;
 }
 
 WebpOptions lossless()
@@ -77,7 +97,10 @@ TEST_P(MemoryBackstop, EveryFailedAllocationIsARefusalThatLeavesTheFile)
         ASSERT_EQ(result.signal_number, 0) << result.standard_error;
         if (result.exit_code == 0) {
             converted = true;
-            EXPECT_GT(inspect(read_bytes(path)).width, 0);
+            const ByteVector result = read_bytes(path);
+            EXPECT_GT(std::string(GetParam().name).ends_with(".tif") ? inspect_tiff(result).pages.at(0).width
+                                                                     : inspect(result).width,
+                      0);
             continue;
         }
         ++refused;
@@ -112,6 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                  return make_webp({noise(400, 300, true), noise(400, 300, true)}, animated());
              }},
         Case{"bitmap.bmp", [] { return make_bmp(noise(900, 700, false), 24); }},
+        Case{"lzw.tif", [] { return make_tiff({tiff_page(COMPRESSION_LZW, 900, 700)}); }},
+        Case{"tiled_planes.tif", [] { return make_tiff({tiled_planes_16_bit()}); }},
+        Case{"jpeg_pages.tif",
+             [] {
+                 TiffPageSpec jpeg = tiff_page(COMPRESSION_JPEG, 640, 480);
+                 jpeg.photometric = PHOTOMETRIC_YCBCR;
+                 return make_tiff({jpeg, jpeg});
+             }},
         Case{"icon.ico",
              [] {
                  return make_ico({make_icon_bitmap(noise(256, 256, true), 32), make_png(noise(256, 256, true))});

@@ -238,7 +238,7 @@ TEST(UltraHdrJpeg, CheckedWholeAndLeftAsItIsAtFullSize)
     EXPECT_TRUE(shrink_picture(make_ultra_hdr_jpeg(photo(200, 120)).file, {100, 100}).unchanged);
 }
 
-// A stereo pair whose index is then spoilt in one way.
+// An HDR photo whose index is then spoilt in one way.
 struct InconsistentCase {
     std::string name;
     std::function<void(ByteVector&, const ReadIndex&)> spoil;
@@ -282,8 +282,7 @@ class InconsistentIndex : public ::testing::TestWithParam<InconsistentCase> {};
 
 TEST_P(InconsistentIndex, ShrunkAsTheSingleJpegViewersShowWithoutTheIndex)
 {
-    ByteVector file = make_multi_picture_jpeg(
-        {{make_jpeg(photo(200, 120)), kMpfPrimary}, {make_jpeg(photo(100, 80)), kMpfDisparity}}, false);
+    ByteVector file = make_ultra_hdr_jpeg(photo(200, 120)).file;
     GetParam().spoil(file, *read_index(file));
 
     const ByteVector output = shrink_picture(file, {40, 40}).bytes;
@@ -291,6 +290,8 @@ TEST_P(InconsistentIndex, ShrunkAsTheSingleJpegViewersShowWithoutTheIndex)
     EXPECT_EQ(facts.width, 80);
     EXPECT_EQ(facts.height, 48);
     EXPECT_FALSE(read_index(output)) << "the stale index is not carried";
+    EXPECT_EQ(xmp_of(output).find("Container:Directory"), std::string::npos) << "nor the XMP directory";
+    EXPECT_NE(xmp_of(output).find("hdrgm:Version=\"1.0\""), std::string::npos) << "the rest of the XMP is";
     const std::uint8_t end_of_image[] = {0xFF, 0xD9};
     EXPECT_EQ(std::search(output.begin(), output.end(), std::begin(end_of_image), std::end(end_of_image)),
               output.end() - 2)

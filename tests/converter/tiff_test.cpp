@@ -46,12 +46,13 @@ bool bilevel_only_scheme(std::uint16_t compression)
 }
 
 // What the page is written as: its own layout, except that black-and-white
-// pages become 4-bit grey (Deflate where their scheme is for bilevel pages
-// only) and small palettes get 16 entries.
+// pages become 4-bit min-is-black grey (Deflate where their scheme is for
+// bilevel pages only) and small palettes get 16 entries.
 TiffPageSpec expected_output(TiffPageSpec spec)
 {
     if (bilevel(spec)) {
         spec.bits = 4;
+        spec.photometric = PHOTOMETRIC_MINISBLACK;
         if (bilevel_only_scheme(spec.compression))
             spec.compression = COMPRESSION_ADOBE_DEFLATE;
     }

@@ -1,0 +1,238 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// HEIC and AVIF through the program: every top-level picture shrunk in its own
+// codec, depth, alpha, orientation, metadata and primary kept; bad files
+// refused with the file untouched.
+#include "basics/conversion_error.h"
+#include "converter_process.h"
+#include "formats/heif_codec.h"
+#include "heif_fixtures.h"
+#include "pixels/resizer.h"
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace pictograve::convert::testing {
+namespace {
+
+struct HeifCase {
+    std::string name;
+    std::function<HeifBytes()> make;
+    int percent = 50;
+    double min_psnr = 30;
+};
+
+void PrintTo(const HeifCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+int scaled(int side, int percent)
+{
+    return std::max(1, (side * percent + 50) / 100);
+}
+
+// The source picture shrunk exactly (no encoding) to `width` x `height`.
+HeifPixels exact_resize(const HeifPixels& source, int width, int height)
+{
+    HeifPixels out = source;
+    out.width = width;
+    out.height = height;
+    out.samples = resize_pixels<std::uint16_t>(
+        source.samples.data(), source.width, source.height, width, height, source.channels, source.channels == 4,
+        source.channels == 4 ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3);
+    return out;
+}
+
+double alpha_psnr(const HeifPixels& a, const HeifPixels& b)
+{
+    HeifPixels alpha_a = a, alpha_b = b;
+    alpha_a.channels = alpha_b.channels = 3;
+    alpha_a.samples.clear();
+    alpha_b.samples.clear();
+    for (std::size_t i = 3; i < a.samples.size(); i += 4) {
+        alpha_a.samples.insert(alpha_a.samples.end(), 3, a.samples[i]);
+        alpha_b.samples.insert(alpha_b.samples.end(), 3, b.samples[i]);
+    }
+    return heif_psnr(alpha_a, alpha_b);
+}
+
+class HeifConversionTest : public ::testing::TestWithParam<HeifCase> {};
+
+TEST_P(HeifConversionTest, ShrinksEveryPictureKeepingWhatAViewerShows)
+{
+    const HeifCase& c = GetParam();
+    TemporaryFolder folder;
+    const std::string path = folder.file("photo.heic");
+    const HeifBytes original = c.make();
+    write_bytes(path, original);
+    const std::string percent = std::to_string(c.percent) + "%";
+    const ProcessResult result = run_converter({"-resize", percent, percent, path});
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"photo.heic"});
+
+    const HeifBytes output = read_bytes(path);
+    EXPECT_EQ(std::string(output.begin() + 8, output.begin() + 12),
+              std::string(original.begin() + 8, original.begin() + 12))
+        << "main brand";
+    const std::vector<HeifPicture> before = read_heif(original);
+    const std::vector<HeifPicture> after = read_heif(output);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        const HeifPicture& source = before[i];
+        const HeifPicture& thumbnail = after[i];
+        EXPECT_EQ(thumbnail.primary, source.primary);
+        EXPECT_EQ(thumbnail.stored.bits, source.stored.bits);
+        EXPECT_EQ(thumbnail.stored.channels, source.stored.channels);
+        EXPECT_EQ(thumbnail.exif, source.exif);
+        const int width = scaled(source.stored.width, c.percent);
+        const int height = scaled(source.stored.height, c.percent);
+        ASSERT_EQ(thumbnail.stored.width, width);
+        ASSERT_EQ(thumbnail.stored.height, height);
+        EXPECT_GE(heif_psnr(thumbnail.stored, exact_resize(source.stored, width, height)), c.min_psnr);
+        // Shown as the original is shown: turned and mirrored the same way.
+        const bool turned = source.shown.width != source.stored.width;
+        ASSERT_EQ(thumbnail.shown.width, turned ? height : width);
+        ASSERT_EQ(thumbnail.shown.height, turned ? width : height);
+        const HeifPixels expected_shown = exact_resize(source.shown, thumbnail.shown.width, thumbnail.shown.height);
+        EXPECT_GE(heif_psnr(thumbnail.shown, expected_shown), c.min_psnr);
+        if (source.stored.channels == 4) {
+            EXPECT_GE(alpha_psnr(thumbnail.stored, exact_resize(source.stored, width, height)), c.min_psnr);
+        }
+    }
+}
+
+HeifBytes heif_with(const std::function<void(HeifFixture&)>& change)
+{
+    HeifFixture fixture;
+    change(fixture);
+    return make_heif(fixture);
+}
+
+HeifBytes exif_block()
+{
+    // A big-endian TIFF header and an empty directory.
+    return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heif, HeifConversionTest,
+    ::testing::Values(HeifCase{"heic_8_bit", [] { return make_heif({}); }},
+                      HeifCase{"heic_10_bit", [] { return heif_with([](HeifFixture& f) { f.bits = 10; }); }},
+                      HeifCase{"heic_odd_size",
+                               [] {
+                                   return heif_with([](HeifFixture& f) {
+                                       f.width = 101;
+                                       f.height = 77;
+                                   });
+                               },
+                               40},
+                      HeifCase{"avif_8_bit", [] { return heif_with([](HeifFixture& f) { f.avif = true; }); }},
+                      HeifCase{"avif_with_alpha",
+                               [] {
+                                   return heif_with([](HeifFixture& f) {
+                                       f.avif = true;
+                                       f.alpha = true;
+                                   });
+                               }},
+                      HeifCase{"avif_12_bit",
+                               [] {
+                                   return heif_with([](HeifFixture& f) {
+                                       f.avif = true;
+                                       f.bits = 12;
+                                   });
+                               }},
+                      HeifCase{"grid_of_3x2_tiles", [] { return make_heif_grid_of(64, 3, 2); }},
+                      HeifCase{"turned_90", [] { return heif_with([](HeifFixture& f) { f.rotation = 1; }); }},
+                      HeifCase{"mirrored", [] { return heif_with([](HeifFixture& f) { f.mirror_axis = 0; }); }},
+                      HeifCase{"turned_270_then_mirrored",
+                               [] {
+                                   return heif_with([](HeifFixture& f) {
+                                       f.rotation = 3;
+                                       f.mirror_axis = 1;
+                                   });
+                               }},
+                      HeifCase{"exif_carried", [] { return heif_with([](HeifFixture& f) { f.exif = exif_block(); }); }},
+                      HeifCase{"three_pictures_second_primary",
+                               [] {
+                                   return heif_with([](HeifFixture& f) {
+                                       f.exif = exif_block();
+                                       f.pictures = 3;
+                                       f.primary = 1;
+                                   });
+                               }}),
+    [](const ::testing::TestParamInfo<HeifCase>& info) { return info.param.name; });
+
+struct BadHeifCase {
+    std::string name;
+    std::function<HeifBytes()> make;
+    std::string reason;
+};
+
+void PrintTo(const BadHeifCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BadHeifTest : public ::testing::TestWithParam<BadHeifCase> {};
+
+TEST_P(BadHeifTest, IsRefusedWithOneLineAndLeftUntouched)
+{
+    const BadHeifCase& c = GetParam();
+    TemporaryFolder folder;
+    const std::string path = folder.file("bad.heic");
+    const HeifBytes original = c.make();
+    write_bytes(path, original);
+    const ProcessResult result = run_converter({"-resize", "40%", "40%", path});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.standard_error, path + ": " + c.reason + "\n");
+    EXPECT_EQ(read_bytes(path), original);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"bad.heic"});
+}
+
+HeifBytes cut(HeifBytes bytes, double keep)
+{
+    bytes.resize(static_cast<std::size_t>(bytes.size() * keep));
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Heif, BadHeifTest,
+                         ::testing::Values(BadHeifCase{"truncated_heic",
+                                                       [] {
+                                                           return cut(heif_with([](HeifFixture& f) {
+                                                                          f.width = 160;
+                                                                          f.height = 120;
+                                                                      }),
+                                                                      0.8);
+                                                       },
+                                                       "truncated HEIF data"},
+                                           BadHeifCase{"truncated_avif",
+                                                       [] {
+                                                           return cut(heif_with([](HeifFixture& f) {
+                                                                          f.avif = true;
+                                                                          f.width = 160;
+                                                                          f.height = 120;
+                                                                      }),
+                                                                      0.8);
+                                                       },
+                                                       "truncated HEIF data"},
+                                           BadHeifCase{"grid_of_10000_tiles",
+                                                       [] { return make_heif_grid_claiming(10000); },
+                                                       "picture too large: a grid of 10000 tiles, more than 4096"}),
+                         [](const ::testing::TestParamInfo<BadHeifCase>& info) { return info.param.name; });
+
+TEST(HeifLibrary, MissingLibraryNamesThePackage)
+{
+    try {
+        shrink_heif(make_heif({}), {50, 50}, {}, "libheif-not-installed.so.1");
+        FAIL() << "converted without the library";
+    } catch (const ConversionError& error) {
+        EXPECT_STREQ(error.what(), "HEIF pictures need the libheif1 package");
+    }
+}
+
+}  // namespace
+}  // namespace pictograve::convert::testing
