@@ -189,9 +189,21 @@ TEST_P(BadHeifTest, IsRefusedWithOneLineAndLeftUntouched)
     write_bytes(path, original);
     const ProcessResult result = run_converter({"-resize", "40%", "40%", path});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.standard_error, path + ": " + c.reason + "\n");
+    // One line, whatever the codec libraries would have logged.
+    EXPECT_EQ(result.standard_error.rfind(path + ": " + c.reason, 0), 0u) << result.standard_error;
+    EXPECT_EQ(result.standard_error.find('\n'), result.standard_error.size() - 1) << result.standard_error;
     EXPECT_EQ(read_bytes(path), original);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"bad.heic"});
+}
+
+// The first bytes of the coded picture zeroed: the boxes stay sound.
+HeifBytes damaged_stream(HeifBytes bytes)
+{
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t data = text.find("mdat") + 4;
+    for (std::size_t i = data; i < std::min(bytes.size(), data + 24); ++i)
+        bytes[i] = 0;
+    return bytes;
 }
 
 HeifBytes cut(HeifBytes bytes, double keep)
@@ -220,6 +232,23 @@ INSTANTIATE_TEST_SUITE_P(Heif, BadHeifTest,
                                                                       0.8);
                                                        },
                                                        "truncated HEIF data"},
+                                           BadHeifCase{"damaged_avif_stream",
+                                                       [] {
+                                                           return damaged_stream(heif_with([](HeifFixture& f) {
+                                                               f.avif = true;
+                                                               f.width = 160;
+                                                               f.height = 120;
+                                                           }));
+                                                       },
+                                                       "damaged HEIF data"},
+                                           BadHeifCase{"damaged_heic_stream",
+                                                       [] {
+                                                           return damaged_stream(heif_with([](HeifFixture& f) {
+                                                               f.width = 160;
+                                                               f.height = 120;
+                                                           }));
+                                                       },
+                                                       "damaged HEIF data"},
                                            BadHeifCase{"grid_of_10000_tiles",
                                                        [] { return make_heif_grid_claiming(10000); },
                                                        "picture too large: a grid of 10000 tiles, more than 4096"}),
