@@ -181,6 +181,7 @@ ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& 
 
     Limits held = limits;
     bool any_changed = false;
+    std::vector<std::string> warnings;
     for (std::size_t i = 0; i < pictures->size(); ++i) {
         Picture& picture = (*pictures)[i];
         ShrinkResult result;
@@ -192,6 +193,10 @@ ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& 
             throw ConversionError("picture " + std::to_string(i + 1) + " of " + std::to_string(pictures->size()) +
                                   ": " + error.what());
         }
+        for (const std::string& warning : result.warnings)
+            warnings.push_back(i == 0 ? warning
+                                      : "picture " + std::to_string(i + 1) + " of " + std::to_string(pictures->size()) +
+                                            ": " + warning);
         if (result.unchanged) {
             picture.output.assign(picture.source.begin(), picture.source.end());
         } else {
@@ -201,7 +206,7 @@ ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& 
         held.memory_held += picture.output.size();
     }
     if (!any_changed)
-        return {.unchanged = true, .bytes = {}};
+        return {.unchanged = true, .bytes = {}, .warnings = warnings};
 
     std::vector<std::uint32_t> lengths;
     for (std::size_t i = 1; i < pictures->size(); ++i)
@@ -216,6 +221,7 @@ ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& 
         total += picture.output.size();
     check_memory_need(total, held);  // the file, beside the pictures it is made of
     ShrinkResult result;
+    result.warnings = warnings;
     result.bytes.reserve(total);
     for (const Picture& picture : *pictures)
         result.bytes.insert(result.bytes.end(), picture.output.begin(), picture.output.end());

@@ -32,7 +32,9 @@ constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
 // breaks up or fills in. As grey, each pixel keeps how much ink covered it,
 // which the eye reads as the stroke, as viewers show such a page zoomed out.
 // Sixteen levels are as many as anti-aliased text needs, at half the bytes
-// of eight bits; 4-bit grey is baseline TIFF.
+// of eight bits; 4-bit grey is baseline TIFF. It is written min-is-black
+// whatever the page was: some readers (ImageMagick 6) show 4-bit
+// min-is-white grey inverted.
 constexpr std::uint16_t kBilevelGreyBits = 4;
 
 // libimagequant's holdings per pixel of a picture reduced to a palette, as
@@ -89,8 +91,10 @@ TiffOutputLayout output_layout(TIFF* tiff, const TiffPageLayout& source, Size ta
     out.page.width = static_cast<std::uint32_t>(target.width);
     out.page.height = static_cast<std::uint32_t>(target.height);
     TiffPageLayout& page = out.page;
-    if (source.bilevel())
+    if (source.bilevel()) {
         page.bits = kBilevelGreyBits;
+        page.photometric = PHOTOMETRIC_MINISBLACK;
+    }
     if (source.palette())
         page.bits = source.bits <= 4 ? 4 : 8;
     if (source.compression == COMPRESSION_OJPEG)
@@ -225,6 +229,9 @@ void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, std::s
     else
         writer.emplace(out.get(), out.failure(), output);
     const SampleScale<Sample> out_scale(output.page.bits, layout.sample_format == SAMPLEFORMAT_INT);
+    // A min-is-white page written min-is-black: ink becomes the dark end.
+    const bool invert = layout.photometric != output.page.photometric;
+    const auto top = static_cast<Sample>((1u << output.page.bits) - 1);
     std::vector<Sample> values(std::size_t(plan.target.width) * channels);
     const bool clamp_to_alpha = layout.associated_alpha();
     const auto finish_row = [&](const Sample* row) {
@@ -237,6 +244,9 @@ void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, std::s
         }
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i] = out_scale.from_full(row[i]);
+        if (invert)
+            for (Sample& value : values)
+                value = static_cast<Sample>(top - value);
         if (clamp_to_alpha) {
             // Premultiplied colour never exceeds its alpha; sharpening may push it over.
             for (std::size_t x = 0; x < values.size(); x += static_cast<std::size_t>(channels))
@@ -315,12 +325,14 @@ std::vector<PagePlan> plan_pages(TiffHandle& input, Bytes file, ScalePercents pe
 
 // Marks where the page's Exif and GPS directories will be pointed to once
 // the file is written, and notes them for copying.
-void hold_private_directories(TIFF* in, TIFF* out, std::size_t page, std::vector<PrivateDirectory>& directories)
+void hold_private_directories(TIFF* in, TIFF* out, std::size_t page, Size size,
+                              std::vector<PrivateDirectory>& directories)
 {
     for (const std::uint16_t tag : {std::uint16_t{TIFFTAG_EXIFIFD}, std::uint16_t{TIFFTAG_GPSIFD}}) {
         std::uint64_t offset = 0;
         if (TIFFGetField(in, tag, &offset) && offset != 0 && TIFFSetField(out, tag, std::uint64_t{0}))
-            directories.push_back({tag, offset, page});
+            directories.push_back(
+                {tag, offset, page, static_cast<std::uint32_t>(size.width), static_cast<std::uint32_t>(size.height)});
     }
 }
 
@@ -384,7 +396,7 @@ ShrinkResult shrink_tiff(Bytes data, ScalePercents percents, const Limits& limit
             shrink_page<std::uint16_t>(in, input.failure(), plan, i, data, plane_handles, output, page_limits);
         else
             shrink_page<std::uint8_t>(in, input.failure(), plan, i, data, plane_handles, output, page_limits);
-        hold_private_directories(in, output.get(), i, private_directories);
+        hold_private_directories(in, output.get(), i, plan.target, private_directories);
         if (!TIFFWriteDirectory(output.get()))
             output.check("a page could not be written");
     }

@@ -313,6 +313,8 @@ ByteVector make_tiff_with_exif(const TiffPageSpec& page, const std::string& date
         // with its pointer.
         require(TIFFCreateEXIFDirectory(tiff) == 0, "exif directory");
         require(TIFFSetField(tiff, EXIFTAG_DATETIMEORIGINAL, date_original.c_str()), "exif date");
+        require(TIFFSetField(tiff, EXIFTAG_PIXELXDIMENSION, static_cast<std::uint32_t>(page.width)), "exif width");
+        require(TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, static_cast<std::uint32_t>(page.height)), "exif height");
         std::uint64_t exif_offset = 0;
         require(TIFFWriteCustomDirectory(tiff, &exif_offset), "exif write");
         require(TIFFSetDirectory(tiff, 0), "back to the page");
@@ -326,21 +328,23 @@ ByteVector make_tiff_with_exif(const TiffPageSpec& page, const std::string& date
     return memory.bytes;
 }
 
-std::string tiff_exif_date_original(const ByteVector& bytes)
+TiffExifFacts tiff_exif(const ByteVector& bytes)
 {
     MemoryFile memory{bytes, 0};
     TIFF* tiff = open_memory(memory, "r");
     if (tiff == nullptr)
         throw std::runtime_error("libtiff cannot open the file");
-    std::string date;
+    TiffExifFacts facts;
     std::uint64_t offset = 0;
     if (TIFFGetField(tiff, TIFFTAG_EXIFIFD, &offset) && offset != 0 && TIFFReadEXIFDirectory(tiff, offset)) {
         const char* text = nullptr;
         if (TIFFGetField(tiff, EXIFTAG_DATETIMEORIGINAL, &text) && text != nullptr)
-            date = text;
+            facts.date_original = text;
+        TIFFGetField(tiff, EXIFTAG_PIXELXDIMENSION, &facts.pixel_width);
+        TIFFGetField(tiff, EXIFTAG_PIXELYDIMENSION, &facts.pixel_height);
     }
     TIFFClose(tiff);
-    return date;
+    return facts;
 }
 
 TiffFacts inspect_tiff(const ByteVector& bytes)

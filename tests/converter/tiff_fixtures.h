@@ -40,10 +40,15 @@ struct TiffFileSpec {
 };
 
 ByteVector make_tiff(const std::vector<TiffPageSpec>& pages, const TiffFileSpec& file = {});
-// One page with an Exif directory holding `date_original` (DateTimeOriginal).
+// One page with an Exif directory holding `date_original` (DateTimeOriginal)
+// and the page's size (PixelXDimension, PixelYDimension).
 ByteVector make_tiff_with_exif(const TiffPageSpec& page, const std::string& date_original);
-// The DateTimeOriginal of the first page's Exif directory; empty without one.
-std::string tiff_exif_date_original(const ByteVector& bytes);
+struct TiffExifFacts {
+    std::string date_original;  // empty without an Exif directory
+    std::uint32_t pixel_width = 0;
+    std::uint32_t pixel_height = 0;
+};
+TiffExifFacts tiff_exif(const ByteVector& bytes);
 
 // What the tests check of a page, read back with libtiff.
 struct TiffPageFacts {

@@ -46,12 +46,13 @@ bool bilevel_only_scheme(std::uint16_t compression)
 }
 
 // What the page is written as: its own layout, except that black-and-white
-// pages become 4-bit grey (Deflate where their scheme is for bilevel pages
-// only) and small palettes get 16 entries.
+// pages become 4-bit min-is-black grey (Deflate where their scheme is for
+// bilevel pages only) and small palettes get 16 entries.
 TiffPageSpec expected_output(TiffPageSpec spec)
 {
     if (bilevel(spec)) {
         spec.bits = 4;
+        spec.photometric = PHOTOMETRIC_MINISBLACK;
         if (bilevel_only_scheme(spec.compression))
             spec.compression = COMPRESSION_ADOBE_DEFLATE;
     }
@@ -293,19 +294,24 @@ TEST(TiffShrink, AtFullSizeEveryPageIsDecodedAndTheFileLeftAsItIs)
     EXPECT_EQ(read_bytes(path), original);
 }
 
-TEST(TiffShrink, CarriesTheExifDirectory)
+TEST(TiffShrink, CarriesTheExifDirectoryWithTheNewSize)
 {
     TiffPageSpec page = with(COMPRESSION_LZW);
     page.with_metadata = true;
+    page.width = 300;  // 120 at 40%: a SHORT where the source held a LONG
     const ByteVector original = make_tiff_with_exif(page, "2024:05:06 07:08:09");
-    ASSERT_EQ(tiff_exif_date_original(original), "2024:05:06 07:08:09");
+    ASSERT_EQ(tiff_exif(original).date_original, "2024:05:06 07:08:09");
+    ASSERT_EQ(tiff_exif(original).pixel_width, 300u);
     TemporaryFolder folder;
     const std::string path = folder.file("photo.tif");
     write_bytes(path, original);
     const ProcessResult run = run_converter({"-resize", "40%", "40%", path});
     ASSERT_EQ(run.exit_code, 0) << run.standard_error;
     const ByteVector result = read_bytes(path);
-    EXPECT_EQ(tiff_exif_date_original(result), "2024:05:06 07:08:09");
+    const TiffExifFacts exif = tiff_exif(result);
+    EXPECT_EQ(exif.date_original, "2024:05:06 07:08:09");
+    EXPECT_EQ(exif.pixel_width, static_cast<std::uint32_t>(scaled_side(page.width, 40)));
+    EXPECT_EQ(exif.pixel_height, static_cast<std::uint32_t>(scaled_side(page.height, 40)));
     EXPECT_EQ(inspect_tiff(result).pages.at(0).width, scaled_side(page.width, 40));
 }
 
