@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
   struct heif_encoder* encoder = NULL;
   check(heif_context_get_encoder_for_format(context, avif ? heif_compression_AV1 : heif_compression_HEVC, &encoder));
   check(heif_encoder_set_lossy_quality(encoder, quality));
+  // The inputs' own encoding is not measured: a quick preset will do.
+  if (!avif) check(heif_encoder_set_parameter_string(encoder, "preset", "fast"));
   check(heif_context_encode_image(context, image, encoder, NULL, NULL));
   check(heif_context_write_to_file(context, out));
   heif_encoder_release(encoder);

@@ -3,6 +3,7 @@
 #include "formats/heif_codec.h"
 
 #include "basics/conversion_error.h"
+#include "files/standard_error_silencer.h"
 #include "formats/heif_boxes.h"
 #include "formats/heif_encoder_settings.h"
 #include "formats/heif_memory.h"
@@ -384,6 +385,7 @@ ShrinkResult shrink_heif(Bytes data, ScalePercents percents, const Limits& limit
     if (layout.largest_grid_tiles > kMaxGridTiles)
         throw ConversionError("picture too large: a grid of " + std::to_string(layout.largest_grid_tiles) +
                               " tiles, more than " + std::to_string(kMaxGridTiles));
+    const StandardErrorSilencer quiet;
     return HeifShrinker(heif_api(library_name), data, kind, limits).run(layout, percents);
 }
 

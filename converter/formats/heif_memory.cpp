@@ -11,8 +11,10 @@ namespace {
 // (the decoder's planes, libheif's copy and the interleaved picture the
 // resizer reads) for each source pixel, encoding (the shrunk picture and the
 // encoder's own buffers) for each thumbnail pixel. 8-bit HEVC decoding took
-// 10.4, 10-bit 23.7; AV1 7.5; x265 took 7.3-10.4, aom 12.9-14.8.
-constexpr std::uint64_t kHevcDecodingBytes = 12;
+// 10.4, 10-bit 23.7 (so 2 x 13); AV1 7.5; x265 took 7.3-10.4, aom 12.9-14.8.
+// The process's own start (libraries, about 30 MB) is not counted, as for
+// every other format.
+constexpr std::uint64_t kHevcDecodingBytes = 13;
 constexpr std::uint64_t kAv1DecodingBytes = 9;
 constexpr std::uint64_t kHevcEncodingBytes = 12;
 constexpr std::uint64_t kAv1EncodingBytes = 16;

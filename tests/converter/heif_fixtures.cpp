@@ -129,8 +129,10 @@ void put(HeifBytes& out, std::uint64_t value, int bytes)
 {
     const std::size_t at = out.size();
     out.resize(at + bytes);
-    for (int i = 0; i < bytes; ++i)
-        out[at + i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = 8 * (bytes - 1 - i);  // fields wider than 8 bytes are zero-padded
+        out[at + i] = shift < 64 ? static_cast<std::uint8_t>(value >> shift) : 0;
+    }
 }
 void put(HeifBytes& out, std::string_view text)
 {

@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     Heif, HeifConversionTest,
     ::testing::Values(HeifCase{"heic_8_bit", [] { return make_heif({}); }},
                       HeifCase{"heic_10_bit", [] { return heif_with([](HeifFixture& f) { f.bits = 10; }); }},
+                      HeifCase{"heic_12_bit", [] { return heif_with([](HeifFixture& f) { f.bits = 12; }); }},
                       HeifCase{"heic_odd_size",
                                [] {
                                    return heif_with([](HeifFixture& f) {
@@ -188,9 +189,33 @@ TEST_P(BadHeifTest, IsRefusedWithOneLineAndLeftUntouched)
     write_bytes(path, original);
     const ProcessResult result = run_converter({"-resize", "40%", "40%", path});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.standard_error, path + ": " + c.reason + "\n");
+    // One line, whatever the codec libraries would have logged.
+    EXPECT_EQ(result.standard_error.rfind(path + ": " + c.reason, 0), 0u) << result.standard_error;
+    EXPECT_EQ(result.standard_error.find('\n'), result.standard_error.size() - 1) << result.standard_error;
     EXPECT_EQ(read_bytes(path), original);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"bad.heic"});
+}
+
+// The first bytes of the coded picture zeroed: the boxes stay sound.
+HeifBytes damaged_stream(HeifBytes bytes)
+{
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t data = text.find("mdat") + 4;
+    for (std::size_t i = data; i < std::min(bytes.size(), data + 24); ++i)
+        bytes[i] = 0;
+    return bytes;
+}
+
+// The stored size (`ispe`) rewritten to claim `width` x `height`.
+HeifBytes claiming(HeifBytes bytes, std::uint32_t width, std::uint32_t height)
+{
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t at = text.find("ispe") + 8;
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        bytes[at + 4 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    return bytes;
 }
 
 HeifBytes cut(HeifBytes bytes, double keep)
@@ -199,30 +224,51 @@ HeifBytes cut(HeifBytes bytes, double keep)
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Heif, BadHeifTest,
-                         ::testing::Values(BadHeifCase{"truncated_heic",
-                                                       [] {
-                                                           return cut(heif_with([](HeifFixture& f) {
-                                                                          f.width = 160;
-                                                                          f.height = 120;
-                                                                      }),
-                                                                      0.8);
-                                                       },
-                                                       "truncated HEIF data"},
-                                           BadHeifCase{"truncated_avif",
-                                                       [] {
-                                                           return cut(heif_with([](HeifFixture& f) {
-                                                                          f.avif = true;
-                                                                          f.width = 160;
-                                                                          f.height = 120;
-                                                                      }),
-                                                                      0.8);
-                                                       },
-                                                       "truncated HEIF data"},
-                                           BadHeifCase{"grid_of_10000_tiles",
-                                                       [] { return make_heif_grid_claiming(10000); },
-                                                       "picture too large: a grid of 10000 tiles, more than 4096"}),
-                         [](const ::testing::TestParamInfo<BadHeifCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Heif, BadHeifTest,
+    ::testing::Values(BadHeifCase{"truncated_heic",
+                                  [] {
+                                      return cut(heif_with([](HeifFixture& f) {
+                                                     f.width = 160;
+                                                     f.height = 120;
+                                                 }),
+                                                 0.8);
+                                  },
+                                  "truncated HEIF data"},
+                      BadHeifCase{"truncated_avif",
+                                  [] {
+                                      return cut(heif_with([](HeifFixture& f) {
+                                                     f.avif = true;
+                                                     f.width = 160;
+                                                     f.height = 120;
+                                                 }),
+                                                 0.8);
+                                  },
+                                  "truncated HEIF data"},
+                      BadHeifCase{"damaged_avif_stream",
+                                  [] {
+                                      return damaged_stream(heif_with([](HeifFixture& f) {
+                                          f.avif = true;
+                                          f.width = 160;
+                                          f.height = 120;
+                                      }));
+                                  },
+                                  "damaged HEIF data"},
+                      BadHeifCase{"damaged_heic_stream",
+                                  [] {
+                                      return damaged_stream(heif_with([](HeifFixture& f) {
+                                          f.width = 160;
+                                          f.height = 120;
+                                      }));
+                                  },
+                                  "damaged HEIF data"},
+                      BadHeifCase{"over_the_pixel_limit", [] { return claiming(make_heif({}), 20000, 20000); },
+                                  "picture too large: 20000x20000"},
+                      BadHeifCase{"over_the_memory_ceiling", [] { return claiming(make_heif({}), 12000, 12000); },
+                                  "picture too large: converting it needs"},
+                      BadHeifCase{"grid_of_10000_tiles", [] { return make_heif_grid_claiming(10000); },
+                                  "picture too large: a grid of 10000 tiles, more than 4096"}),
+    [](const ::testing::TestParamInfo<BadHeifCase>& info) { return info.param.name; });
 
 TEST(HeifLibrary, MissingLibraryNamesThePackage)
 {
