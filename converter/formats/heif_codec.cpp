@@ -3,6 +3,7 @@
 #include "formats/heif_codec.h"
 
 #include "basics/conversion_error.h"
+#include "basics/exif_pixel_size.h"
 #include "files/standard_error_silencer.h"
 #include "formats/heif_boxes.h"
 #include "formats/heif_encoder_settings.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,9 +130,10 @@ public:
             auto image = decode(picture);
             if (unchanged)
                 continue;
-            auto shrunk = shrink(picture, *image, scaled_size(picture.cropped, percents));
+            const Size target = scaled_size(picture.cropped, percents);
+            auto shrunk = shrink(picture, *image, target);
             image.reset();
-            encode(picture, *shrunk, picture.id == primary);
+            encode(picture, *shrunk, target, picture.id == primary);
         }
         if (unchanged)
             return {.unchanged = true, .bytes = {}};
@@ -302,7 +305,21 @@ private:
         return false;
     }
 
-    void copy_metadata(const Picture& picture, heif_image_handle* target)
+    // Exif's record of the picture size follows the new size; the item opens
+    // with the big-endian offset from its end to the TIFF header.
+    static void rewrite_exif_size(std::vector<std::uint8_t>& item, Size size)
+    {
+        if (item.size() < 4)
+            return;
+        const std::uint64_t offset = std::uint64_t{item[0]} << 24 | std::uint64_t{item[1]} << 16 |
+                                     std::uint64_t{item[2]} << 8 | std::uint64_t{item[3]};
+        if (offset > item.size() - 4)
+            return;
+        rewrite_exif_pixel_size(std::span(item).subspan(static_cast<std::size_t>(4 + offset)),
+                                static_cast<std::uint32_t>(size.width), static_cast<std::uint32_t>(size.height));
+    }
+
+    void copy_metadata(const Picture& picture, heif_image_handle* target, Size size)
     {
         heif_image_handle* handle = picture.handle.get();
         const int count = api_.image_handle_get_number_of_metadata_blocks(handle, nullptr);
@@ -317,14 +334,16 @@ private:
             const std::string content_type = api_.image_handle_get_metadata_content_type(handle, id);
             std::vector<std::uint8_t> block(api_.image_handle_get_metadata_size(handle, id));
             kDamaged.check(api_.image_handle_get_metadata(handle, id, block.data()));
-            // Copied as stored: Exif with its offset word, XMP as written.
+            // Copied as stored but for Exif's size fields: XMP as written.
+            if (type == "Exif")
+                rewrite_exif_size(block, size);
             kCannotEncode.check(
                 api_.context_add_generic_metadata(output_.get(), target, block.data(), static_cast<int>(block.size()),
                                                   type.c_str(), content_type.empty() ? nullptr : content_type.c_str()));
         }
     }
 
-    void encode(const Picture& picture, heif_image& image, bool primary)
+    void encode(const Picture& picture, heif_image& image, Size size, bool primary)
     {
         const bool two_profiles = copy_colour_profile(picture, image);
         const HeifEncoderSettings settings = heif_encoder_settings(kind_);
@@ -347,7 +366,7 @@ private:
         Owned<heif_image_handle> handle(written, [&api = api_](heif_image_handle* h) { api.image_handle_release(h); });
         if (primary)
             kCannotEncode.check(api_.context_set_primary_image(output_.get(), written));
-        copy_metadata(picture, written);
+        copy_metadata(picture, written, size);
     }
 
     std::vector<std::uint8_t> write()

@@ -59,6 +59,41 @@ double alpha_psnr(const HeifPixels& a, const HeifPixels& b)
     return heif_psnr(alpha_a, alpha_b);
 }
 
+// A big-endian TIFF header, one directory pointing to the Exif directory,
+// and there the picture's size: the width a SHORT, the height a LONG.
+HeifBytes exif_block(int width, int height)
+{
+    HeifBytes b{'M', 'M', 0, 42, 0, 0, 0, 8};
+    const auto put = [&b](std::uint32_t value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            b.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const auto entry = [&put](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+        put(tag, 2);
+        put(type, 2);
+        put(1, 4);
+        put(type == 3 ? value << 16 : value, 4);
+    };
+    put(1, 2);
+    entry(0x8769, 4, 8 + 2 + 12 + 4);  // where the Exif directory is
+    put(0, 4);
+    put(2, 2);
+    entry(0xA002, 3, static_cast<std::uint32_t>(width));
+    entry(0xA003, 4, static_cast<std::uint32_t>(height));
+    put(0, 4);
+    return b;
+}
+
+// An Exif item as stored (offset word first) with the size fields of its
+// block at the end set to `width` x `height`; every other byte as it was.
+HeifBytes with_exif_size(HeifBytes item, int width, int height)
+{
+    const HeifBytes block = exif_block(width, height);
+    if (item.size() >= block.size())
+        std::copy(block.begin(), block.end(), item.end() - static_cast<std::ptrdiff_t>(block.size()));
+    return item;
+}
+
 class HeifConversionTest : public ::testing::TestWithParam<HeifCase> {};
 
 TEST_P(HeifConversionTest, ShrinksEveryPictureKeepingWhatAViewerShows)
@@ -87,9 +122,11 @@ TEST_P(HeifConversionTest, ShrinksEveryPictureKeepingWhatAViewerShows)
         EXPECT_EQ(thumbnail.primary, source.primary);
         EXPECT_EQ(thumbnail.stored.bits, source.stored.bits);
         EXPECT_EQ(thumbnail.stored.channels, source.stored.channels);
-        EXPECT_EQ(thumbnail.exif, source.exif);
         const int width = scaled(source.stored.width, c.percent);
         const int height = scaled(source.stored.height, c.percent);
+        ASSERT_EQ(thumbnail.exif.size(), source.exif.size());
+        for (std::size_t k = 0; k < source.exif.size(); ++k)
+            EXPECT_EQ(thumbnail.exif[k], with_exif_size(source.exif[k], width, height)) << "Exif item " << k;
         ASSERT_EQ(thumbnail.stored.width, width);
         ASSERT_EQ(thumbnail.stored.height, height);
         EXPECT_GE(heif_psnr(thumbnail.stored, exact_resize(source.stored, width, height)), c.min_psnr);
@@ -110,12 +147,6 @@ HeifBytes heif_with(const std::function<void(HeifFixture&)>& change)
     HeifFixture fixture;
     change(fixture);
     return make_heif(fixture);
-}
-
-HeifBytes exif_block()
-{
-    // A big-endian TIFF header and an empty directory.
-    return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,11 +187,15 @@ INSTANTIATE_TEST_SUITE_P(
                                        f.mirror_axis = 1;
                                    });
                                }},
-                      HeifCase{"exif_carried", [] { return heif_with([](HeifFixture& f) { f.exif = exif_block(); }); }},
+                      HeifCase{
+                          "exif_carried",
+                          [] { return heif_with([](HeifFixture& f) { f.exif = exif_block(f.width, f.height); }); }},
                       HeifCase{"three_pictures_second_primary",
                                [] {
                                    return heif_with([](HeifFixture& f) {
-                                       f.exif = exif_block();
+                                       // Two bytes before the TIFF header: the item's offset word says so.
+                                       f.exif = exif_block(f.width, f.height);
+                                       f.exif.insert(f.exif.begin(), {'p', 'p'});
                                        f.pictures = 3;
                                        f.primary = 1;
                                    });
