@@ -3,6 +3,7 @@
 #include "formats/tiff_rows.h"
 
 #include "basics/conversion_error.h"
+#include "formats/tiff_jbig.h"
 #include "formats/tiff_samples.h"
 
 #include <algorithm>
@@ -156,6 +157,7 @@ void TiffRowReader::next_row()
         for (std::size_t p = 0; p < buffers_.size(); ++p) {
             if (in_strip == 0) {
                 const auto strip = static_cast<std::uint32_t>(p * strips_per_plane + row_ / layout_.rows_per_strip);
+                check_jbig_strip_header(tiff_, layout_, strip, failure_);
                 if (TIFFReadEncodedStrip(tiff_, strip, buffers_[p].data(), static_cast<tmsize_t>(buffers_[p].size())) <
                     0)
                     throw_tiff_failure(failure_, "unreadable strip");

@@ -390,6 +390,32 @@ ByteVector strip_running_past_the_end()
     return bytes;
 }
 
+// A one-strip JBIG page whose stream header claims `value` at `at`: the
+// width (4) or the height (8), with the stripe height (12) as large, so the
+// whole claim would be one stripe. libtiff stores the stream bit-reversed.
+ByteVector jbig_header_claiming(std::size_t at, std::uint32_t value)
+{
+    ByteVector bytes = make_tiff({one_strip(with(COMPRESSION_JBIG, PHOTOMETRIC_MINISBLACK, 1))});
+    std::uint8_t* header = bytes.data() + get_le32(bytes, tiff_entry_value_at(bytes, TIFFTAG_STRIPOFFSETS));
+    TIFFReverseBits(header, 20);
+    for (const std::size_t field : {at, std::size_t{12}})
+        for (int i = 0; i < 4; ++i)
+            header[field + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    TIFFReverseBits(header, 20);
+    return bytes;
+}
+
+ByteVector jbig_wider_than_the_page()
+{
+    // 2^24 pixels a row: decoded before the fix, seconds and 80 MiB.
+    return jbig_header_claiming(4, 1u << 24);
+}
+
+ByteVector jbig_taller_than_the_strip()
+{
+    return jbig_header_claiming(8, 1u << 24);
+}
+
 class DamagedTiffTest : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedTiffTest, IsRefusedWithOneLineAndLeftAsItWas)
@@ -417,7 +443,11 @@ INSTANTIATE_TEST_SUITE_P(Damaged, DamagedTiffTest,
                                                        "picture too large: converting it needs"},
                                            DamagedCase{"strip_cut_short", strip_cut_short, "TIFF data"},
                                            DamagedCase{"strip_running_past_the_end", strip_running_past_the_end,
-                                                       "truncated TIFF data"}),
+                                                       "truncated TIFF data"},
+                                           DamagedCase{"jbig_stream_wider_than_the_page", jbig_wider_than_the_page,
+                                                       "damaged TIFF data (JBIG strip width"},
+                                           DamagedCase{"jbig_stream_taller_than_the_strip", jbig_taller_than_the_strip,
+                                                       "damaged TIFF data (JBIG strip holds more rows"}),
                          [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 }  // namespace
