@@ -33,7 +33,7 @@ constexpr std::uint32_t kPlays = 3;
 enum Dispose : std::uint8_t { kNone = 0, kBackground = 1, kPrevious = 2 };
 enum Blend : std::uint8_t { kSource = 0, kOver = 1 };
 
-struct FrameSpec {
+struct FramePlan {
     int left, top, width, height;
     Dispose dispose;
     Blend blend;
@@ -42,7 +42,7 @@ struct FrameSpec {
     std::array<std::uint8_t, 4> upper, lower;
 };
 
-RgbaPicture frame_pixels(const FrameSpec& f)
+RgbaPicture frame_pixels(const FramePlan& f)
 {
     RgbaPicture picture{f.width, f.height, {}};
     for (int y = 0; y < f.height; ++y)
@@ -55,7 +55,7 @@ RgbaPicture frame_pixels(const FrameSpec& f)
 // Frames over every disposal and blending, at offsets, with colours whose
 // blending in straight alpha differs plainly from a blend that ignores what
 // is under it.
-const std::vector<FrameSpec> kFrames = {
+const std::vector<FramePlan> kFrames = {
     {0, 0, kWidth, kHeight, kNone, kSource, 1, 10, {0, 0, 255, 128}, {0, 0, 255, 255}},
     {8, 6, 16, 12, kBackground, kOver, 3, 100, {255, 0, 0, 128}, {255, 0, 0, 255}},
     {20, 10, 20, 20, kPrevious, kSource, 7, 25, {0, 255, 0, 255}, {0, 0, 0, 0}},
@@ -64,12 +64,12 @@ const std::vector<FrameSpec> kFrames = {
 };
 
 // The canvas after each frame, composited in floating point.
-std::vector<RgbaPicture> expected_canvases(const std::vector<FrameSpec>& frames)
+std::vector<RgbaPicture> expected_canvases(const std::vector<FramePlan>& frames)
 {
     std::vector<double> canvas(kWidth * kHeight * 4, 0.0);  // straight alpha, 0..1
     std::vector<RgbaPicture> shown;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        const FrameSpec& f = frames[i];
+        const FramePlan& f = frames[i];
         const std::vector<double> before = canvas;
         const RgbaPicture pixels = frame_pixels(f);
         for (int y = 0; y < f.height; ++y) {
@@ -153,10 +153,10 @@ ByteVector image_stream(const RgbaPicture& picture)
 }
 
 // The distinct colours of `frames`, as a palette.
-std::vector<std::array<std::uint8_t, 4>> palette_of(const std::vector<FrameSpec>& frames)
+std::vector<std::array<std::uint8_t, 4>> palette_of(const std::vector<FramePlan>& frames)
 {
     std::vector<std::array<std::uint8_t, 4>> palette;
-    for (const FrameSpec& f : frames)
+    for (const FramePlan& f : frames)
         for (const auto& colour : {f.upper, f.lower})
             if (std::find(palette.begin(), palette.end(), colour) == palette.end())
                 palette.push_back(colour);
@@ -179,7 +179,7 @@ ByteVector indexed_stream(const RgbaPicture& picture, const std::vector<std::arr
     return zlib_compress(rows);
 }
 
-ByteVector frame_control(const FrameSpec& f)
+ByteVector frame_control(const FramePlan& f)
 {
     ByteVector data;
     put32(data, 0);  // sequence number, set by renumber()
@@ -217,7 +217,7 @@ ByteVector header_of(int width, int height, std::uint8_t colour_type = 6)
 // An animation of `frames`, each frame's data split over two chunks; with a
 // `default_image`, that picture is the file's IDAT and not part of the
 // animation. With `indexed`, every frame uses one palette of the frames' colours.
-std::vector<Chunk> animation_chunks(const std::vector<FrameSpec>& frames, const RgbaPicture* default_image = nullptr,
+std::vector<Chunk> animation_chunks(const std::vector<FramePlan>& frames, const RgbaPicture* default_image = nullptr,
                                     bool indexed = false)
 {
     const auto palette = palette_of(frames);
@@ -345,14 +345,14 @@ struct AnimationCase {
     std::string name;
     bool with_default_image;
     int percent;
-    std::vector<FrameSpec> frames = kFrames;
+    std::vector<FramePlan> frames = kFrames;
     bool indexed = false;
 };
 
 // A first frame disposed to what was before it leaves the empty canvas.
-std::vector<FrameSpec> first_frame_disposed_to_previous()
+std::vector<FramePlan> first_frame_disposed_to_previous()
 {
-    std::vector<FrameSpec> frames = kFrames;
+    std::vector<FramePlan> frames = kFrames;
     frames.front().dispose = kPrevious;
     return frames;
 }
@@ -362,7 +362,7 @@ class ApngShrinking : public ::testing::TestWithParam<AnimationCase> {};
 TEST_P(ApngShrinking, KeepsEveryFrameAsAViewerShowsIt)
 {
     const AnimationCase& c = GetParam();
-    const std::vector<FrameSpec>& frames = c.frames;
+    const std::vector<FramePlan>& frames = c.frames;
     const RgbaPicture still = quadrants(kWidth, kHeight, true);
     TemporaryFolder folder;
     const std::string path = folder.file("moving.png");

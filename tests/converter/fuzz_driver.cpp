@@ -117,30 +117,30 @@ void restore_png_checksums(ByteVector& bytes)
 std::vector<ByteVector> tiff_seeds()
 {
     using namespace pictograve::convert::testing;
-    TiffPageSpec tiled_planes;
+    TiffPagePlan tiled_planes;
     tiled_planes.compression = COMPRESSION_LZW;
     tiled_planes.planar = PLANARCONFIG_SEPARATE;
     tiled_planes.tile = 16;
-    TiffPageSpec fax;
+    TiffPagePlan fax;
     fax.compression = COMPRESSION_CCITTFAX4;
     fax.photometric = PHOTOMETRIC_MINISWHITE;
     fax.bits = 1;
-    TiffPageSpec jbig = fax;
+    TiffPagePlan jbig = fax;
     jbig.compression = COMPRESSION_JBIG;
     jbig.rows_per_strip = static_cast<std::uint32_t>(jbig.height);
-    TiffPageSpec jpeg;
+    TiffPagePlan jpeg;
     jpeg.compression = COMPRESSION_JPEG;
     jpeg.photometric = PHOTOMETRIC_YCBCR;
-    TiffPageSpec palette;
+    TiffPagePlan palette;
     palette.compression = COMPRESSION_PACKBITS;
     palette.photometric = PHOTOMETRIC_PALETTE;
     palette.bits = 4;
-    TiffPageSpec deep;
+    TiffPagePlan deep;
     deep.compression = COMPRESSION_ADOBE_DEFLATE;
     deep.bits = 16;
     deep.alpha = true;
     deep.predictor = PREDICTOR_HORIZONTAL;
-    TiffPageSpec grey;
+    TiffPagePlan grey;
     grey.compression = COMPRESSION_ZSTD;
     grey.photometric = PHOTOMETRIC_MINISBLACK;
     grey.bits = 12;

@@ -32,18 +32,18 @@ RgbaPicture noise(int width, int height, bool with_alpha)
     return picture;
 }
 
-TiffPageSpec tiff_page(std::uint16_t compression, int width, int height)
+TiffPagePlan tiff_page(std::uint16_t compression, int width, int height)
 {
-    TiffPageSpec page;
+    TiffPagePlan page;
     page.compression = compression;
     page.width = width;
     page.height = height;
     return page;
 }
 
-TiffPageSpec tiled_planes_16_bit()
+TiffPagePlan tiled_planes_16_bit()
 {
-    TiffPageSpec page = tiff_page(COMPRESSION_ADOBE_DEFLATE, 600, 500);
+    TiffPagePlan page = tiff_page(COMPRESSION_ADOBE_DEFLATE, 600, 500);
     page.bits = 16;
     page.planar = PLANARCONFIG_SEPARATE;
     page.tile = 64;
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"tiled_planes.tif", [] { return make_tiff({tiled_planes_16_bit()}); }},
         Case{"jpeg_pages.tif",
              [] {
-                 TiffPageSpec jpeg = tiff_page(COMPRESSION_JPEG, 640, 480);
+                 TiffPagePlan jpeg = tiff_page(COMPRESSION_JPEG, 640, 480);
                  jpeg.photometric = PHOTOMETRIC_YCBCR;
                  return make_tiff({jpeg, jpeg});
              }},

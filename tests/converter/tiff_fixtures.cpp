@@ -75,58 +75,58 @@ int colour_samples(std::uint16_t photometric)
 // Quadrant colours, as RGB fractions.
 constexpr double kQuadrants[4][3] = {{0.9, 0.1, 0.1}, {0.1, 0.8, 0.2}, {0.2, 0.2, 0.9}, {0.95, 0.95, 0.9}};
 
-int quadrant(const TiffPageSpec& spec, int x, int y)
+int quadrant(const TiffPagePlan& plan, int x, int y)
 {
-    return (x >= spec.width / 2 ? 1 : 0) + (y >= spec.height / 2 ? 2 : 0);
+    return (x >= plan.width / 2 ? 1 : 0) + (y >= plan.height / 2 ? 2 : 0);
 }
 
-double alpha_at(const TiffPageSpec& spec, int x, int y)
+double alpha_at(const TiffPagePlan& plan, int x, int y)
 {
-    if (x < spec.width / 2)
+    if (x < plan.width / 2)
         return 1.0;
-    return y < spec.height / 2 ? 0.5 : 0.0;
+    return y < plan.height / 2 ? 0.5 : 0.0;
 }
 
 // Sample c of pixel (x, y) as a fraction, before alpha.
-double sample_at(const TiffPageSpec& spec, int x, int y, int c)
+double sample_at(const TiffPagePlan& plan, int x, int y, int c)
 {
-    const double* rgb = kQuadrants[quadrant(spec, x, y)];
-    const double slope = 0.08 * x / spec.width;
-    if (spec.bits == 1)  // thin strokes, as on a scanned page of text
+    const double* rgb = kQuadrants[quadrant(plan, x, y)];
+    const double slope = 0.08 * x / plan.width;
+    if (plan.bits == 1)  // thin strokes, as on a scanned page of text
         return (x % 5 == 0 || y % 7 == 0) ? 1.0 : 0.0;
-    switch (spec.photometric) {
+    switch (plan.photometric) {
     case PHOTOMETRIC_RGB:
     case PHOTOMETRIC_YCBCR: return rgb[c] * 0.9 + slope;
-    case PHOTOMETRIC_SEPARATED: return c < 3 ? (1.0 - rgb[c]) * 0.9 + slope : 0.1 + 0.1 * quadrant(spec, x, y);
+    case PHOTOMETRIC_SEPARATED: return c < 3 ? (1.0 - rgb[c]) * 0.9 + slope : 0.1 + 0.1 * quadrant(plan, x, y);
     default: return (0.3 * rgb[0] + 0.59 * rgb[1] + 0.11 * rgb[2]) * 0.9 + slope;
     }
 }
 
 // Every sample of the page as stored values, interleaved.
-std::vector<std::uint32_t> page_values(const TiffPageSpec& spec)
+std::vector<std::uint32_t> page_values(const TiffPagePlan& plan)
 {
-    const int colour = colour_samples(spec.photometric);
-    const int samples = colour + (spec.alpha ? 1 : 0);
-    const std::uint32_t top = (1u << spec.bits) - 1;
+    const int colour = colour_samples(plan.photometric);
+    const int samples = colour + (plan.alpha ? 1 : 0);
+    const std::uint32_t top = (1u << plan.bits) - 1;
     std::vector<std::uint32_t> values;
-    values.reserve(static_cast<std::size_t>(spec.width) * spec.height * samples);
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            if (spec.photometric == PHOTOMETRIC_PALETTE) {
-                values.push_back(static_cast<std::uint32_t>(quadrant(spec, x, y)));
+    values.reserve(static_cast<std::size_t>(plan.width) * plan.height * samples);
+    for (int y = 0; y < plan.height; ++y) {
+        for (int x = 0; x < plan.width; ++x) {
+            if (plan.photometric == PHOTOMETRIC_PALETTE) {
+                values.push_back(static_cast<std::uint32_t>(quadrant(plan, x, y)));
                 continue;
             }
-            const double a = spec.alpha ? alpha_at(spec, x, y) : 1.0;
+            const double a = plan.alpha ? alpha_at(plan, x, y) : 1.0;
             for (int c = 0; c < colour; ++c) {
-                double v = std::clamp(sample_at(spec, x, y, c), 0.0, 1.0);
-                if (spec.alpha && spec.alpha_kind == EXTRASAMPLE_ASSOCALPHA)
+                double v = std::clamp(sample_at(plan, x, y, c), 0.0, 1.0);
+                if (plan.alpha && plan.alpha_kind == EXTRASAMPLE_ASSOCALPHA)
                     v *= a;
                 std::uint32_t stored = static_cast<std::uint32_t>(std::lround(v * top));
-                if (spec.sample_format == SAMPLEFORMAT_INT)
-                    stored ^= 1u << (spec.bits - 1);
+                if (plan.sample_format == SAMPLEFORMAT_INT)
+                    stored ^= 1u << (plan.bits - 1);
                 values.push_back(stored);
             }
-            if (spec.alpha)
+            if (plan.alpha)
                 values.push_back(static_cast<std::uint32_t>(std::lround(a * top)));
         }
     }
@@ -155,38 +155,38 @@ void pack(const std::vector<std::uint32_t>& values, std::size_t first, std::size
     }
 }
 
-void write_page(TIFF* tiff, const TiffPageSpec& spec)
+void write_page(TIFF* tiff, const TiffPagePlan& plan)
 {
-    const int colour = colour_samples(spec.photometric);
-    const int samples = colour + (spec.alpha ? 1 : 0);
-    const bool separate = spec.planar == PLANARCONFIG_SEPARATE && samples > 1;
-    require(TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width), "width");
-    require(TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height), "height");
-    require(TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bits), "bits");
+    const int colour = colour_samples(plan.photometric);
+    const int samples = colour + (plan.alpha ? 1 : 0);
+    const bool separate = plan.planar == PLANARCONFIG_SEPARATE && samples > 1;
+    require(TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, plan.width), "width");
+    require(TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, plan.height), "height");
+    require(TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, plan.bits), "bits");
     require(TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples), "samples");
-    require(TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, spec.sample_format), "sample format");
-    require(TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric), "photometric");
-    require(TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, spec.planar), "planar");
-    require(TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression), "compression");
-    if (spec.alpha) {
-        const std::uint16_t kind = spec.alpha_kind;
+    require(TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, plan.sample_format), "sample format");
+    require(TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, plan.photometric), "photometric");
+    require(TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, plan.planar), "planar");
+    require(TIFFSetField(tiff, TIFFTAG_COMPRESSION, plan.compression), "compression");
+    if (plan.alpha) {
+        const std::uint16_t kind = plan.alpha_kind;
         require(TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &kind), "extra samples");
     }
-    if (spec.predictor != PREDICTOR_NONE)
-        require(TIFFSetField(tiff, TIFFTAG_PREDICTOR, spec.predictor), "predictor");
-    const bool jpeg_rgb = spec.compression == COMPRESSION_JPEG && spec.photometric == PHOTOMETRIC_YCBCR;
+    if (plan.predictor != PREDICTOR_NONE)
+        require(TIFFSetField(tiff, TIFFTAG_PREDICTOR, plan.predictor), "predictor");
+    const bool jpeg_rgb = plan.compression == COMPRESSION_JPEG && plan.photometric == PHOTOMETRIC_YCBCR;
     if (jpeg_rgb) {
         require(TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2), "subsampling");
         require(TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB), "colour mode");
-    } else if (spec.photometric == PHOTOMETRIC_YCBCR) {
+    } else if (plan.photometric == PHOTOMETRIC_YCBCR) {
         require(TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 1, 1), "subsampling");
     }
-    if (spec.compression == COMPRESSION_JPEG)
+    if (plan.compression == COMPRESSION_JPEG)
         require(TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90), "quality");
-    if (spec.compression == COMPRESSION_WEBP)
-        require(TIFFSetField(tiff, TIFFTAG_WEBP_LOSSLESS, spec.lossless ? 1 : 0), "webp");
-    if (spec.photometric == PHOTOMETRIC_PALETTE) {
-        const std::size_t entries = std::size_t{1} << spec.bits;
+    if (plan.compression == COMPRESSION_WEBP)
+        require(TIFFSetField(tiff, TIFFTAG_WEBP_LOSSLESS, plan.lossless ? 1 : 0), "webp");
+    if (plan.photometric == PHOTOMETRIC_PALETTE) {
+        const std::size_t entries = std::size_t{1} << plan.bits;
         std::vector<std::uint16_t> map(3 * entries, 0);
         for (std::size_t q = 0; q < 4 && q < entries; ++q)
             for (std::size_t c = 0; c < 3; ++c)
@@ -194,11 +194,11 @@ void write_page(TIFF* tiff, const TiffPageSpec& spec)
         require(TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries),
                 "colormap");
     }
-    if (spec.orientation != 0)
-        require(TIFFSetField(tiff, TIFFTAG_ORIENTATION, spec.orientation), "orientation");
-    if (spec.subfile_type != 0)
-        require(TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, spec.subfile_type), "subfile type");
-    if (spec.with_metadata) {
+    if (plan.orientation != 0)
+        require(TIFFSetField(tiff, TIFFTAG_ORIENTATION, plan.orientation), "orientation");
+    if (plan.subfile_type != 0)
+        require(TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, plan.subfile_type), "subfile type");
+    if (plan.with_metadata) {
         const ByteVector icc = minimal_icc_profile(colour == 1);
         require(TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data()), "icc");
         const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>thumbnail test</x:xmpmeta>";
@@ -211,30 +211,30 @@ void write_page(TIFF* tiff, const TiffPageSpec& spec)
         require(TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH), "unit");
     }
 
-    const std::vector<std::uint32_t> values = page_values(spec);
+    const std::vector<std::uint32_t> values = page_values(plan);
     const int planes = separate ? samples : 1;
     const std::size_t in_row = separate ? 1 : static_cast<std::size_t>(samples);
-    const std::size_t row_bytes = (static_cast<std::size_t>(spec.width) * in_row * spec.bits + 7) / 8;
+    const std::size_t row_bytes = (static_cast<std::size_t>(plan.width) * in_row * plan.bits + 7) / 8;
     // Each plane packed whole; pieces are cut from it.
-    std::vector<ByteVector> plane_rows(planes, ByteVector(row_bytes * spec.height));
+    std::vector<ByteVector> plane_rows(planes, ByteVector(row_bytes * plan.height));
     for (int p = 0; p < planes; ++p)
-        for (int y = 0; y < spec.height; ++y)
-            pack(values, static_cast<std::size_t>(y) * spec.width * samples + (separate ? p : 0),
-                 static_cast<std::size_t>(spec.width) * in_row, separate ? samples : 1, spec.bits,
+        for (int y = 0; y < plan.height; ++y)
+            pack(values, static_cast<std::size_t>(y) * plan.width * samples + (separate ? p : 0),
+                 static_cast<std::size_t>(plan.width) * in_row, separate ? samples : 1, plan.bits,
                  plane_rows[p].data() + row_bytes * y);
 
-    if (spec.tile != 0) {
-        require(TIFFSetField(tiff, TIFFTAG_TILEWIDTH, spec.tile), "tile width");
-        require(TIFFSetField(tiff, TIFFTAG_TILELENGTH, spec.tile), "tile length");
-        const std::size_t tile_row = (static_cast<std::size_t>(spec.tile) * in_row * spec.bits + 7) / 8;
+    if (plan.tile != 0) {
+        require(TIFFSetField(tiff, TIFFTAG_TILEWIDTH, plan.tile), "tile width");
+        require(TIFFSetField(tiff, TIFFTAG_TILELENGTH, plan.tile), "tile length");
+        const std::size_t tile_row = (static_cast<std::size_t>(plan.tile) * in_row * plan.bits + 7) / 8;
         ByteVector tile(static_cast<std::size_t>(TIFFTileSize(tiff)));
         for (int p = 0; p < planes; ++p) {
-            for (std::uint32_t top = 0; top < static_cast<std::uint32_t>(spec.height); top += spec.tile) {
-                for (std::uint32_t left = 0; left < static_cast<std::uint32_t>(spec.width); left += spec.tile) {
+            for (std::uint32_t top = 0; top < static_cast<std::uint32_t>(plan.height); top += plan.tile) {
+                for (std::uint32_t left = 0; left < static_cast<std::uint32_t>(plan.width); left += plan.tile) {
                     std::fill(tile.begin(), tile.end(), 0);
-                    const std::size_t at = left * in_row * spec.bits / 8;
+                    const std::size_t at = left * in_row * plan.bits / 8;
                     const std::size_t bytes = std::min(tile_row, row_bytes - at);
-                    for (std::uint32_t r = 0; r < spec.tile && top + r < static_cast<std::uint32_t>(spec.height); ++r)
+                    for (std::uint32_t r = 0; r < plan.tile && top + r < static_cast<std::uint32_t>(plan.height); ++r)
                         std::memcpy(tile.data() + r * tile_row, plane_rows[p].data() + (top + r) * row_bytes + at,
                                     bytes);
                     require(
@@ -245,18 +245,18 @@ void write_page(TIFF* tiff, const TiffPageSpec& spec)
             }
         }
     } else {
-        require(TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, spec.rows_per_strip), "rows per strip");
+        require(TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, plan.rows_per_strip), "rows per strip");
         const std::uint32_t strips =
-            (static_cast<std::uint32_t>(spec.height) + spec.rows_per_strip - 1) / spec.rows_per_strip;
+            (static_cast<std::uint32_t>(plan.height) + plan.rows_per_strip - 1) / plan.rows_per_strip;
         // JPEG in YCbCr takes RGB rows, converted by libjpeg.
-        const std::size_t fed_row = jpeg_rgb ? static_cast<std::size_t>(spec.width) * 3 : row_bytes;
+        const std::size_t fed_row = jpeg_rgb ? static_cast<std::size_t>(plan.width) * 3 : row_bytes;
         for (int p = 0; p < planes; ++p) {
             for (std::uint32_t s = 0; s < strips; ++s) {
                 const std::uint32_t rows = std::min<std::uint32_t>(
-                    spec.rows_per_strip, static_cast<std::uint32_t>(spec.height) - s * spec.rows_per_strip);
+                    plan.rows_per_strip, static_cast<std::uint32_t>(plan.height) - s * plan.rows_per_strip);
                 require(TIFFWriteEncodedStrip(
                             tiff, p * strips + s,
-                            plane_rows[p].data() + static_cast<std::size_t>(s) * spec.rows_per_strip * row_bytes,
+                            plane_rows[p].data() + static_cast<std::size_t>(s) * plan.rows_per_strip * row_bytes,
                             static_cast<tmsize_t>(rows * fed_row)) >= 0,
                         "strip");
             }
@@ -282,7 +282,7 @@ std::string field_text(TIFF* tiff, ttag_t tag)
 
 }  // namespace
 
-ByteVector make_tiff(const std::vector<TiffPageSpec>& pages, const TiffFileSpec& file)
+ByteVector make_tiff(const std::vector<TiffPagePlan>& pages, const TiffFilePlan& file)
 {
     MemoryFile memory;
     std::string mode = "w";
@@ -292,7 +292,7 @@ ByteVector make_tiff(const std::vector<TiffPageSpec>& pages, const TiffFileSpec&
     TIFF* tiff = open_memory(memory, mode.c_str());
     require(tiff != nullptr, "open");
     try {
-        for (const TiffPageSpec& page : pages)
+        for (const TiffPagePlan& page : pages)
             write_page(tiff, page);
     } catch (...) {
         TIFFClose(tiff);
@@ -302,7 +302,7 @@ ByteVector make_tiff(const std::vector<TiffPageSpec>& pages, const TiffFileSpec&
     return memory.bytes;
 }
 
-ByteVector make_tiff_with_exif(const TiffPageSpec& page, const std::string& date_original)
+ByteVector make_tiff_with_exif(const TiffPagePlan& page, const std::string& date_original)
 {
     MemoryFile memory;
     TIFF* tiff = open_memory(memory, "wl");

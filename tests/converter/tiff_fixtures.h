@@ -15,7 +15,7 @@ namespace pictograve::convert::testing {
 // One page of a TIFF written by the tests with libtiff, from synthetic
 // samples: four quadrants of different colours with a gentle slope in each,
 // so a swap of channels, rows, columns or planes shows.
-struct TiffPageSpec {
+struct TiffPagePlan {
     int width = 48;
     int height = 40;
     std::uint16_t compression = COMPRESSION_NONE;
@@ -34,15 +34,15 @@ struct TiffPageSpec {
     bool lossless = false;       // WebP
 };
 
-struct TiffFileSpec {
+struct TiffFilePlan {
     bool big_tiff = false;
     bool big_endian = false;
 };
 
-ByteVector make_tiff(const std::vector<TiffPageSpec>& pages, const TiffFileSpec& file = {});
+ByteVector make_tiff(const std::vector<TiffPagePlan>& pages, const TiffFilePlan& file = {});
 // One page with an Exif directory holding `date_original` (DateTimeOriginal)
 // and the page's size (PixelXDimension, PixelYDimension).
-ByteVector make_tiff_with_exif(const TiffPageSpec& page, const std::string& date_original);
+ByteVector make_tiff_with_exif(const TiffPagePlan& page, const std::string& date_original);
 struct TiffExifFacts {
     std::string date_original;  // empty without an Exif directory
     std::uint32_t pixel_width = 0;

@@ -23,8 +23,8 @@ namespace {
 
 struct TiffCase {
     std::string name;
-    std::vector<TiffPageSpec> pages;
-    TiffFileSpec file = {};
+    std::vector<TiffPagePlan> pages;
+    TiffFilePlan file = {};
     double mean_tolerance = 1.0;  // mean difference per sample against the exact resize
     int max_tolerance = 3;        // largest difference of any sample
 };
@@ -34,9 +34,9 @@ void PrintTo(const TiffCase& c, std::ostream* out)
     *out << c.name;
 }
 
-bool bilevel(const TiffPageSpec& spec)
+bool bilevel(const TiffPagePlan& plan)
 {
-    return spec.bits == 1 && (spec.photometric == PHOTOMETRIC_MINISWHITE || spec.photometric == PHOTOMETRIC_MINISBLACK);
+    return plan.bits == 1 && (plan.photometric == PHOTOMETRIC_MINISWHITE || plan.photometric == PHOTOMETRIC_MINISBLACK);
 }
 
 bool bilevel_only_scheme(std::uint16_t compression)
@@ -48,17 +48,17 @@ bool bilevel_only_scheme(std::uint16_t compression)
 // What the page is written as: its own layout, except that black-and-white
 // pages become 4-bit min-is-black grey (Deflate where their scheme is for
 // bilevel pages only) and small palettes get 16 entries.
-TiffPageSpec expected_output(TiffPageSpec spec)
+TiffPagePlan expected_output(TiffPagePlan plan)
 {
-    if (bilevel(spec)) {
-        spec.bits = 4;
-        spec.photometric = PHOTOMETRIC_MINISBLACK;
-        if (bilevel_only_scheme(spec.compression))
-            spec.compression = COMPRESSION_ADOBE_DEFLATE;
+    if (bilevel(plan)) {
+        plan.bits = 4;
+        plan.photometric = PHOTOMETRIC_MINISBLACK;
+        if (bilevel_only_scheme(plan.compression))
+            plan.compression = COMPRESSION_ADOBE_DEFLATE;
     }
-    if (spec.photometric == PHOTOMETRIC_PALETTE && spec.bits < 4)
-        spec.bits = 4;
-    return spec;
+    if (plan.photometric == PHOTOMETRIC_PALETTE && plan.bits < 4)
+        plan.bits = 4;
+    return plan;
 }
 
 void expect_close(const RgbaPicture& actual, const RgbaPicture& expected, double mean_tolerance, int max_tolerance,
@@ -82,7 +82,7 @@ TEST_P(TiffShrinkTest, KeepsEveryPageInItsLayoutAndMatchesAnExactResize)
 {
     const TiffCase& c = GetParam();
     if (std::any_of(c.pages.begin(), c.pages.end(),
-                    [](const TiffPageSpec& p) { return !TIFFIsCODECConfigured(p.compression); }))
+                    [](const TiffPagePlan& p) { return !TIFFIsCODECConfigured(p.compression); }))
         GTEST_SKIP() << "libtiff lacks this compression";
     const ByteVector original = make_tiff(c.pages, c.file);
     TemporaryFolder folder;
@@ -100,7 +100,7 @@ TEST_P(TiffShrinkTest, KeepsEveryPageInItsLayoutAndMatchesAnExactResize)
     ASSERT_EQ(result.pages.size(), c.pages.size());
     for (std::size_t i = 0; i < c.pages.size(); ++i) {
         const std::string what = "page " + std::to_string(i);
-        const TiffPageSpec expected = expected_output(c.pages[i]);
+        const TiffPagePlan expected = expected_output(c.pages[i]);
         const TiffPageFacts& page = result.pages[i];
         EXPECT_EQ(page.width, scaled_side(expected.width, 40)) << what;
         EXPECT_EQ(page.height, scaled_side(expected.height, 40)) << what;
@@ -138,101 +138,101 @@ TEST_P(TiffShrinkTest, KeepsEveryPageInItsLayoutAndMatchesAnExactResize)
     }
 }
 
-TiffPageSpec with(std::uint16_t compression, std::uint16_t photometric = PHOTOMETRIC_RGB, std::uint16_t bits = 8)
+TiffPagePlan with(std::uint16_t compression, std::uint16_t photometric = PHOTOMETRIC_RGB, std::uint16_t bits = 8)
 {
-    TiffPageSpec spec;
-    spec.compression = compression;
-    spec.photometric = photometric;
-    spec.bits = bits;
-    return spec;
+    TiffPagePlan plan;
+    plan.compression = compression;
+    plan.photometric = photometric;
+    plan.bits = bits;
+    return plan;
 }
 
-TiffPageSpec predicted(std::uint16_t compression, std::uint16_t bits = 8)
+TiffPagePlan predicted(std::uint16_t compression, std::uint16_t bits = 8)
 {
-    TiffPageSpec spec = with(compression, PHOTOMETRIC_RGB, bits);
-    spec.predictor = PREDICTOR_HORIZONTAL;
-    return spec;
+    TiffPagePlan plan = with(compression, PHOTOMETRIC_RGB, bits);
+    plan.predictor = PREDICTOR_HORIZONTAL;
+    return plan;
 }
 
-TiffPageSpec with_alpha(std::uint16_t photometric, std::uint16_t kind, std::uint16_t bits = 8)
+TiffPagePlan with_alpha(std::uint16_t photometric, std::uint16_t kind, std::uint16_t bits = 8)
 {
-    TiffPageSpec spec = with(COMPRESSION_LZW, photometric, bits);
-    spec.alpha = true;
-    spec.alpha_kind = kind;
-    return spec;
+    TiffPagePlan plan = with(COMPRESSION_LZW, photometric, bits);
+    plan.alpha = true;
+    plan.alpha_kind = kind;
+    return plan;
 }
 
-TiffPageSpec planar(std::uint32_t tile)
+TiffPagePlan planar(std::uint32_t tile)
 {
-    TiffPageSpec spec = with(COMPRESSION_LZW);
-    spec.planar = PLANARCONFIG_SEPARATE;
-    spec.tile = tile;
-    return spec;
+    TiffPagePlan plan = with(COMPRESSION_LZW);
+    plan.planar = PLANARCONFIG_SEPARATE;
+    plan.tile = tile;
+    return plan;
 }
 
-TiffPageSpec tiled(std::uint16_t compression, std::uint16_t photometric = PHOTOMETRIC_RGB)
+TiffPagePlan tiled(std::uint16_t compression, std::uint16_t photometric = PHOTOMETRIC_RGB)
 {
-    TiffPageSpec spec = with(compression, photometric);
-    spec.tile = 16;
-    spec.width = 72;
-    spec.height = 56;
-    return spec;
+    TiffPagePlan plan = with(compression, photometric);
+    plan.tile = 16;
+    plan.width = 72;
+    plan.height = 56;
+    return plan;
 }
 
-TiffPageSpec tile_of(std::uint32_t side, TiffPageSpec spec)
+TiffPagePlan tile_of(std::uint32_t side, TiffPagePlan plan)
 {
-    spec.tile = side;
-    return spec;
+    plan.tile = side;
+    return plan;
 }
 
-TiffPageSpec sized(TiffPageSpec spec, int width, int height)
+TiffPagePlan sized(TiffPagePlan plan, int width, int height)
 {
-    spec.width = width;
-    spec.height = height;
-    return spec;
+    plan.width = width;
+    plan.height = height;
+    return plan;
 }
 
-TiffPageSpec oriented(int orientation)
+TiffPagePlan oriented(int orientation)
 {
-    TiffPageSpec spec = with(COMPRESSION_LZW);
-    spec.orientation = static_cast<std::uint16_t>(orientation);
-    return spec;
+    TiffPagePlan plan = with(COMPRESSION_LZW);
+    plan.orientation = static_cast<std::uint16_t>(orientation);
+    return plan;
 }
 
-TiffPageSpec lossless_webp()
+TiffPagePlan lossless_webp()
 {
-    TiffPageSpec spec = with(COMPRESSION_WEBP);
-    spec.lossless = true;
-    return spec;
+    TiffPagePlan plan = with(COMPRESSION_WEBP);
+    plan.lossless = true;
+    return plan;
 }
 
-TiffPageSpec with_metadata()
+TiffPagePlan with_metadata()
 {
-    TiffPageSpec spec = with(COMPRESSION_LZW);
-    spec.with_metadata = true;
-    return spec;
+    TiffPagePlan plan = with(COMPRESSION_LZW);
+    plan.with_metadata = true;
+    return plan;
 }
 
-TiffPageSpec preview_of(TiffPageSpec spec)
+TiffPagePlan preview_of(TiffPagePlan plan)
 {
-    spec.subfile_type = FILETYPE_REDUCEDIMAGE;
-    spec.width /= 2;
-    spec.height /= 2;
-    return spec;
+    plan.subfile_type = FILETYPE_REDUCEDIMAGE;
+    plan.width /= 2;
+    plan.height /= 2;
+    return plan;
 }
 
-TiffPageSpec one_strip(TiffPageSpec spec)
+TiffPagePlan one_strip(TiffPagePlan plan)
 {
-    spec.rows_per_strip = static_cast<std::uint32_t>(spec.height);
-    return spec;
+    plan.rows_per_strip = static_cast<std::uint32_t>(plan.height);
+    return plan;
 }
 
-TiffPageSpec jpeg_ycbcr()
+TiffPagePlan jpeg_ycbcr()
 {
-    TiffPageSpec spec = with(COMPRESSION_JPEG, PHOTOMETRIC_YCBCR);
-    spec.width = 64;
-    spec.height = 48;
-    return spec;
+    TiffPagePlan plan = with(COMPRESSION_JPEG, PHOTOMETRIC_YCBCR);
+    plan.width = 64;
+    plan.height = 48;
+    return plan;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,7 +296,7 @@ TEST(TiffShrink, AtFullSizeEveryPageIsDecodedAndTheFileLeftAsItIs)
 
 TEST(TiffShrink, CarriesTheExifDirectoryWithTheNewSize)
 {
-    TiffPageSpec page = with(COMPRESSION_LZW);
+    TiffPagePlan page = with(COMPRESSION_LZW);
     page.with_metadata = true;
     page.width = 300;  // 120 at 40%: a SHORT where the source held a LONG
     const ByteVector original = make_tiff_with_exif(page, "2024:05:06 07:08:09");
