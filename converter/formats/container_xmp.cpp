@@ -37,16 +37,16 @@ std::optional<std::string> prefix_of(std::string_view xmp, std::string_view uri)
     return std::nullopt;
 }
 
-// A number value of one attribute inside a start tag: where its digits are.
-struct AttributeValue {
+// Where the value of one property lies in the packet.
+struct PropertyValue {
     std::size_t digits = 0;
     std::size_t length = 0;
 };
 
-std::optional<AttributeValue> find_attribute(std::string_view xmp, std::size_t tag_start, std::size_t tag_end,
-                                             const std::string& name)
+// The value of attribute `name` inside one start tag, [at, tag_end).
+std::optional<PropertyValue> find_attribute(std::string_view xmp, std::size_t at, std::size_t tag_end,
+                                            const std::string& name)
 {
-    std::size_t at = tag_start;
     while ((at = xmp.find(name, at)) != std::string_view::npos && at < tag_end) {
         const bool whole_name = !is_name_char(xmp[at - 1]) && xmp[at - 1] != ':';
         std::size_t value = at + name.size();
@@ -55,14 +55,64 @@ std::optional<AttributeValue> find_attribute(std::string_view xmp, std::size_t t
         if (whole_name && value < tag_end && (xmp[value] == '"' || xmp[value] == '\'')) {
             const std::size_t close = xmp.find(xmp[value], value + 1);
             if (close != std::string_view::npos && close < tag_end)
-                return AttributeValue{value + 1, close - value - 1};
+                return PropertyValue{value + 1, close - value - 1};
         }
         at += name.size();
     }
     return std::nullopt;
 }
 
-// Calls `visit(index, tag_start, tag_end)` for each item start tag, in order.
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// An element's text between its start tag (ending at `tag_end`) and the next
+// tag, without the white space around it.
+std::optional<PropertyValue> element_text(std::string_view xmp, std::size_t tag_end)
+{
+    std::size_t from = tag_end + 1;
+    std::size_t to = xmp.find('<', from);
+    if (to == std::string_view::npos)
+        return std::nullopt;
+    while (from < to && is_space(xmp[from]))
+        ++from;
+    while (to > from && is_space(xmp[to - 1]))
+        --to;
+    return PropertyValue{from, to - from};
+}
+
+// One item of the directory: its start tag through its end tag.
+struct ItemSpan {
+    std::size_t start = 0;  // the '<' of its start tag
+    std::size_t end = 0;    // just after its end
+};
+
+// The value of property `name` (a qualified name) of an item. XMP allows it
+// as an attribute of the item or of an rdf:Description inside it, or as an
+// element of its own holding the value as text.
+std::optional<PropertyValue> find_property(std::string_view xmp, ItemSpan item, const std::string& name)
+{
+    for (std::size_t at = xmp.find('<', item.start); at != std::string_view::npos && at < item.end;
+         at = xmp.find('<', at + 1)) {
+        const std::size_t tag_end = xmp.find('>', at);
+        if (tag_end == std::string_view::npos || tag_end >= item.end)
+            break;
+        if (xmp[at + 1] == '/' || xmp[at + 1] == '?' || xmp[at + 1] == '!')
+            continue;
+        std::size_t name_end = at + 1;
+        while (name_end < tag_end && (is_name_char(xmp[name_end]) || xmp[name_end] == ':'))
+            ++name_end;
+        if (xmp.substr(at + 1, name_end - at - 1) == name && xmp[tag_end - 1] != '/')
+            return element_text(xmp, tag_end);
+        if (const auto value = find_attribute(xmp, name_end, tag_end, name))
+            return value;
+        at = tag_end;
+    }
+    return std::nullopt;
+}
+
+// Calls `visit(index, item, item_prefix)` for each item of the directory, in order.
 template <typename Visit>
 bool for_each_item(std::string_view xmp, Visit visit)
 {
@@ -71,6 +121,7 @@ bool for_each_item(std::string_view xmp, Visit visit)
     if (!container || !item)
         return false;
     const std::string open = "<" + *container + ":Item";
+    const std::string close = "</" + *container + ":Item>";
     std::size_t index = 0;
     for (std::size_t at = xmp.find(open); at != std::string_view::npos; at = xmp.find(open, at + open.size())) {
         const std::size_t after = at + open.size();
@@ -79,7 +130,13 @@ bool for_each_item(std::string_view xmp, Visit visit)
         const std::size_t tag_end = xmp.find('>', after);
         if (tag_end == std::string_view::npos)
             break;
-        visit(index++, after, tag_end, *item);
+        std::size_t end = tag_end + 1;
+        if (xmp[tag_end - 1] != '/') {  // not an empty element: its properties may be inside
+            const std::size_t closing = xmp.find(close, tag_end);
+            if (closing != std::string_view::npos)
+                end = closing + close.size();
+        }
+        visit(index++, ItemSpan{at, end}, *item);
     }
     return index > 0;
 }
@@ -91,19 +148,18 @@ std::optional<std::string> rewrite_container_item_lengths(std::string_view xmp,
 {
     // Values are replaced from the end, so earlier offsets stay valid.
     struct Replacement {
-        AttributeValue where;
+        PropertyValue where;
         std::string text;
     };
     std::vector<Replacement> replacements;
-    const bool found =
-        for_each_item(xmp, [&](std::size_t index, std::size_t start, std::size_t end, const std::string& item) {
-            if (index > lengths.size())
-                return;
-            if (const auto length = find_attribute(xmp, start, end, item + ":Length"); length && index > 0)
-                replacements.push_back({*length, std::to_string(lengths[index - 1])});
-            if (const auto padding = find_attribute(xmp, start, end, item + ":Padding"))
-                replacements.push_back({*padding, "0"});
-        });
+    const bool found = for_each_item(xmp, [&](std::size_t index, ItemSpan span, const std::string& item) {
+        if (index > lengths.size())
+            return;
+        if (const auto length = find_property(xmp, span, item + ":Length"); length && index > 0)
+            replacements.push_back({*length, std::to_string(lengths[index - 1])});
+        if (const auto padding = find_property(xmp, span, item + ":Padding"))
+            replacements.push_back({*padding, "0"});
+    });
     if (!found)
         return std::nullopt;
     std::string result(xmp);
@@ -117,11 +173,11 @@ std::optional<std::string> rewrite_container_item_lengths(std::string_view xmp,
 std::vector<std::uint32_t> container_item_lengths(std::string_view xmp)
 {
     std::vector<std::uint32_t> lengths;
-    for_each_item(xmp, [&](std::size_t index, std::size_t start, std::size_t end, const std::string& item) {
+    for_each_item(xmp, [&](std::size_t index, ItemSpan span, const std::string& item) {
         if (index == 0)
             return;
         std::uint32_t value = 0;
-        if (const auto length = find_attribute(xmp, start, end, item + ":Length"))
+        if (const auto length = find_property(xmp, span, item + ":Length"))
             std::from_chars(xmp.data() + length->digits, xmp.data() + length->digits + length->length, value);
         lengths.push_back(value);
     });

@@ -14,7 +14,9 @@ namespace pictograve::convert {
 // after the main one, list those items in the XMP of the main picture: a
 // container directory whose items, after the first (the main picture
 // itself), each give their Length in bytes and an optional Padding after
-// them, in the order they follow one another in the file.
+// them, in the order they follow one another in the file. XMP lets a writer
+// give each as an attribute (of the item, or of an rdf:Description inside
+// it) or as an element holding the number; all are read and rewritten.
 //
 // Sets the Length of the items after the first to `lengths`, in order (items
 // beyond them are left as they are), and the Padding of those and of the
