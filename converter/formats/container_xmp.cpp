@@ -11,11 +11,23 @@ namespace {
 
 constexpr std::string_view kContainerNamespace = "http://ns.google.com/photos/1.0/container/";
 constexpr std::string_view kItemNamespace = "http://ns.google.com/photos/1.0/container/item/";
+constexpr std::string_view kCameraNamespace = "http://ns.google.com/photos/1.0/camera/";
+constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
+// The camera's properties that say the file holds a video after its picture.
+constexpr const char* kMotionPhotoProperties[] = {
+    "MotionPhoto",       "MotionPhotoVersion", "MotionPhotoPresentationTimestampUs", "MicroVideo",
+    "MicroVideoVersion", "MicroVideoOffset",   "MicroVideoPresentationTimestampUs"};
 
 bool is_name_char(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
            c == '.';
+}
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // The prefix bound to a namespace by `xmlns:PREFIX="URI"` anywhere in the packet.
@@ -37,10 +49,13 @@ std::optional<std::string> prefix_of(std::string_view xmp, std::string_view uri)
     return std::nullopt;
 }
 
-// Where the value of one property lies in the packet.
+// Where the value of one property lies in the packet, and the whole
+// property (the attribute with the space before it, or the element).
 struct PropertyValue {
     std::size_t digits = 0;
     std::size_t length = 0;
+    std::size_t whole_start = 0;
+    std::size_t whole_end = 0;
 };
 
 // The value of attribute `name` inside one start tag, [at, tag_end).
@@ -54,49 +69,52 @@ std::optional<PropertyValue> find_attribute(std::string_view xmp, std::size_t at
             ++value;
         if (whole_name && value < tag_end && (xmp[value] == '"' || xmp[value] == '\'')) {
             const std::size_t close = xmp.find(xmp[value], value + 1);
+            std::size_t whole_start = at;
+            while (whole_start > 0 && is_space(xmp[whole_start - 1]))
+                --whole_start;
             if (close != std::string_view::npos && close < tag_end)
-                return PropertyValue{value + 1, close - value - 1};
+                return PropertyValue{value + 1, close - value - 1, whole_start, close + 1};
         }
         at += name.size();
     }
     return std::nullopt;
 }
 
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// An element's text between its start tag (ending at `tag_end`) and the next
-// tag, without the white space around it.
-std::optional<PropertyValue> element_text(std::string_view xmp, std::size_t tag_end)
+// The text of element `name` between its start tag ([start, tag_end]) and the
+// next tag, without the white space around it.
+std::optional<PropertyValue> element_text(std::string_view xmp, std::size_t start, std::size_t tag_end,
+                                          std::string_view name)
 {
     std::size_t from = tag_end + 1;
     std::size_t to = xmp.find('<', from);
-    if (to == std::string_view::npos)
+    const std::string close = "</" + std::string(name) + ">";
+    const std::size_t closing = xmp.find(close, from);
+    if (to == std::string_view::npos || closing == std::string_view::npos)
         return std::nullopt;
     while (from < to && is_space(xmp[from]))
         ++from;
     while (to > from && is_space(xmp[to - 1]))
         --to;
-    return PropertyValue{from, to - from};
+    return PropertyValue{from, to - from, start, closing + close.size()};
 }
 
-// One item of the directory: its start tag through its end tag.
-struct ItemSpan {
-    std::size_t start = 0;  // the '<' of its start tag
-    std::size_t end = 0;    // just after its end
+// A stretch of the packet: an item of the directory from its start tag
+// through its end tag, or the whole packet.
+struct Span {
+    std::size_t start = 0;
+    std::size_t end = 0;
 };
 
-// The value of property `name` (a qualified name) of an item. XMP allows it
-// as an attribute of the item or of an rdf:Description inside it, or as an
-// element of its own holding the value as text.
-std::optional<PropertyValue> find_property(std::string_view xmp, ItemSpan item, const std::string& name)
+// The value of property `name` (a qualified name) within a stretch of the
+// packet. XMP allows it as an attribute of the item (or of an
+// rdf:Description inside it), or as an element of its own holding the value
+// as text.
+std::optional<PropertyValue> find_property(std::string_view xmp, Span within, const std::string& name)
 {
-    for (std::size_t at = xmp.find('<', item.start); at != std::string_view::npos && at < item.end;
+    for (std::size_t at = xmp.find('<', within.start); at != std::string_view::npos && at < within.end;
          at = xmp.find('<', at + 1)) {
         const std::size_t tag_end = xmp.find('>', at);
-        if (tag_end == std::string_view::npos || tag_end >= item.end)
+        if (tag_end == std::string_view::npos || tag_end >= within.end)
             break;
         if (xmp[at + 1] == '/' || xmp[at + 1] == '?' || xmp[at + 1] == '!')
             continue;
@@ -104,7 +122,7 @@ std::optional<PropertyValue> find_property(std::string_view xmp, ItemSpan item, 
         while (name_end < tag_end && (is_name_char(xmp[name_end]) || xmp[name_end] == ':'))
             ++name_end;
         if (xmp.substr(at + 1, name_end - at - 1) == name && xmp[tag_end - 1] != '/')
-            return element_text(xmp, tag_end);
+            return element_text(xmp, at, tag_end, name);
         if (const auto value = find_attribute(xmp, name_end, tag_end, name))
             return value;
         at = tag_end;
@@ -136,9 +154,59 @@ bool for_each_item(std::string_view xmp, Visit visit)
             if (closing != std::string_view::npos)
                 end = closing + close.size();
         }
-        visit(index++, ItemSpan{at, end}, *item);
+        visit(index++, Span{at, end}, *item);
     }
     return index > 0;
+}
+
+std::uint64_t number_of(std::string_view xmp, const std::optional<PropertyValue>& value)
+{
+    std::uint64_t number = 0;
+    if (value)
+        std::from_chars(xmp.data() + value->digits, xmp.data() + value->digits + value->length, number);
+    return number;
+}
+
+// The directory element, from its start tag through its end tag.
+std::optional<Span> directory_span(std::string_view xmp)
+{
+    const auto container = prefix_of(xmp, kContainerNamespace);
+    if (!container)
+        return std::nullopt;
+    const std::string open = "<" + *container + ":Directory";
+    const std::string close = "</" + *container + ":Directory>";
+    const std::size_t start = xmp.find(open);
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t tag_end = xmp.find('>', start);
+    if (tag_end == std::string_view::npos)
+        return std::nullopt;
+    if (xmp[tag_end - 1] == '/')  // an empty element
+        return Span{start, tag_end + 1};
+    const std::size_t closing = xmp.find(close, tag_end);
+    if (closing == std::string_view::npos)
+        return std::nullopt;
+    return Span{start, closing + close.size()};
+}
+
+// An item with the rdf:li around it, when that holds nothing else.
+Span within_list_item(std::string_view xmp, Span item, const std::string& rdf)
+{
+    const std::string open = "<" + rdf + ":li";
+    const std::string close = "</" + rdf + ":li>";
+    const std::size_t start = xmp.rfind(open, item.start);
+    if (start == std::string_view::npos)
+        return item;
+    const std::size_t tag_end = xmp.find('>', start);
+    const auto blank = [&](std::size_t from, std::size_t to) {
+        return std::all_of(xmp.begin() + from, xmp.begin() + to, is_space);
+    };
+    if (tag_end == std::string_view::npos || tag_end >= item.start || !blank(tag_end + 1, item.start))
+        return item;
+    const std::size_t closing = xmp.find(close, item.end);
+    if (closing == std::string_view::npos || !blank(item.end, closing))
+        return item;
+    return Span{start, closing + close.size()};
 }
 
 }  // namespace
@@ -152,7 +220,7 @@ std::optional<std::string> rewrite_container_item_lengths(std::string_view xmp,
         std::string text;
     };
     std::vector<Replacement> replacements;
-    const bool found = for_each_item(xmp, [&](std::size_t index, ItemSpan span, const std::string& item) {
+    const bool found = for_each_item(xmp, [&](std::size_t index, Span span, const std::string& item) {
         if (index > lengths.size())
             return;
         if (const auto length = find_property(xmp, span, item + ":Length"); length && index > 0)
@@ -170,42 +238,62 @@ std::optional<std::string> rewrite_container_item_lengths(std::string_view xmp,
     return result;
 }
 
-std::vector<std::uint32_t> container_item_lengths(std::string_view xmp)
+std::vector<ContainerItem> container_items(std::string_view xmp)
 {
-    std::vector<std::uint32_t> lengths;
-    for_each_item(xmp, [&](std::size_t index, ItemSpan span, const std::string& item) {
-        if (index == 0)
-            return;
-        std::uint32_t value = 0;
-        if (const auto length = find_property(xmp, span, item + ":Length"))
-            std::from_chars(xmp.data() + length->digits, xmp.data() + length->digits + length->length, value);
-        lengths.push_back(value);
+    std::vector<ContainerItem> items;
+    for_each_item(xmp, [&](std::size_t, Span span, const std::string& item) {
+        ContainerItem found;
+        if (const auto mime = find_property(xmp, span, item + ":Mime"))
+            found.mime = xmp.substr(mime->digits, mime->length);
+        found.length = number_of(xmp, find_property(xmp, span, item + ":Length"));
+        found.padding = number_of(xmp, find_property(xmp, span, item + ":Padding"));
+        items.push_back(found);
     });
-    return lengths;
+    return items;
 }
 
-std::optional<std::string> remove_container_directory(std::string_view xmp)
+std::optional<std::uint64_t> micro_video_offset(std::string_view xmp)
 {
-    const auto container = prefix_of(xmp, kContainerNamespace);
-    if (!container)
+    const auto camera = prefix_of(xmp, kCameraNamespace);
+    if (!camera)
         return std::nullopt;
-    const std::string open = "<" + *container + ":Directory";
-    const std::string close = "</" + *container + ":Directory>";
-    const std::size_t start = xmp.find(open);
-    if (start == std::string_view::npos)
+    const auto offset = find_property(xmp, Span{0, xmp.size()}, *camera + ":MicroVideoOffset");
+    if (!offset)
         return std::nullopt;
-    const std::size_t tag_end = xmp.find('>', start);
-    if (tag_end == std::string_view::npos)
-        return std::nullopt;
-    std::size_t end = tag_end + 1;
-    if (xmp[tag_end - 1] != '/') {  // not an empty element
-        const std::size_t closing = xmp.find(close, tag_end);
-        if (closing == std::string_view::npos)
-            return std::nullopt;
-        end = closing + close.size();
+    return number_of(xmp, offset);
+}
+
+std::optional<std::string> drop_container_items(std::string_view xmp, std::size_t first_dropped)
+{
+    std::vector<Span> removals;
+    if (first_dropped <= 1) {
+        if (const auto directory = directory_span(xmp))
+            removals.push_back(*directory);
+    } else {
+        const std::string rdf = prefix_of(xmp, kRdfNamespace).value_or("rdf");
+        for_each_item(xmp, [&](std::size_t index, Span span, const std::string&) {
+            if (index >= first_dropped)
+                removals.push_back(within_list_item(xmp, span, rdf));
+        });
     }
+    if (const auto camera = prefix_of(xmp, kCameraNamespace)) {
+        for (const char* name : kMotionPhotoProperties) {
+            if (const auto property = find_property(xmp, Span{0, xmp.size()}, *camera + ":" + name))
+                removals.push_back(Span{property->whole_start, property->whole_end});
+        }
+    }
+    if (removals.empty())
+        return std::nullopt;
+    // Removed from the end, so earlier offsets stay valid.
+    std::sort(removals.begin(), removals.end(), [](Span a, Span b) { return a.start > b.start; });
     std::string result(xmp);
-    result.erase(start, end - start);
+    std::size_t removed_from = result.size();
+    for (const Span& removal : removals) {
+        if (removal.end > removed_from)  // inside one removed already
+            continue;
+        result.erase(removal.start, removal.end - removal.start);
+        removed_from = removal.start;
+    }
     return result;
 }
 

@@ -98,19 +98,29 @@ std::string packet(const SpellingCase& c, const std::string& primary_padding, co
            items + "</rdf:Seq></" + c.container_prefix + ":Directory></rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
+std::vector<std::uint64_t> lengths_after_the_first(const std::string& xmp)
+{
+    std::vector<std::uint64_t> lengths;
+    for (const ContainerItem& item : container_items(xmp))
+        lengths.push_back(item.length);
+    if (!lengths.empty())
+        lengths.erase(lengths.begin());
+    return lengths;
+}
+
 class ContainerDirectorySpelling : public ::testing::TestWithParam<SpellingCase> {};
 
 TEST_P(ContainerDirectorySpelling, LengthsReadAndRewrittenInPlace)
 {
     const SpellingCase& c = GetParam();
     const std::string source = packet(c, "16", "1234", "8");
-    EXPECT_EQ(container_item_lengths(source), (std::vector<std::uint32_t>{1234, 4567}));
+    EXPECT_EQ(lengths_after_the_first(source), (std::vector<std::uint64_t>{1234, 4567}));
 
     // The gain map's new length; the item after it is left as it is.
     const auto rewritten = rewrite_container_item_lengths(source, {56});
     ASSERT_TRUE(rewritten);
     EXPECT_EQ(*rewritten, packet(c, "0", "56", "0")) << "only the values change";
-    EXPECT_EQ(container_item_lengths(*rewritten), (std::vector<std::uint32_t>{56, 4567}));
+    EXPECT_EQ(lengths_after_the_first(*rewritten), (std::vector<std::uint64_t>{56, 4567}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, ContainerDirectorySpelling, ::testing::ValuesIn(spelling_cases()),
