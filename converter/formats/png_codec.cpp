@@ -436,8 +436,8 @@ std::vector<std::uint8_t> compress_best(const EncodableRows& rows, const PngTrai
 }
 
 // The same choice for rows that are never held together: both encoders take
-// each row, filtered once, and full matching is given up as soon as a
-// mebibyte of rows shows the picture is not flat.
+// each row, filtered once, and full matching is given up as soon as it
+// cannot pay (see matched_may_pay).
 class StreamingCompressor {
 public:
     StreamingCompressor(const EncodableRows& format, const PngTraits& traits, const Limits& limits)
@@ -471,9 +471,21 @@ public:
     }
 
 private:
+    // Once a mebibyte of rows is in: a picture that is not flat (see
+    // worth_full_matching) gives full matching nothing to find, and neither
+    // does one whose output so far is no smaller by full matching once the
+    // run-length output has reached 64 KiB. Runs are all a flat picture
+    // holds; there the run-length encoder's output is as small or smaller,
+    // in a fraction of the time. The sizes compared are what zlib has given
+    // out, which lags its input by a block or so in both encoders.
     bool matched_may_pay() const
     {
-        return raw_ < (std::uint64_t{1} << 20) || worth_full_matching(run_length_.compressed_bytes(), raw_);
+        if (raw_ < (std::uint64_t{1} << 20))
+            return true;
+        const std::uint64_t runs = run_length_.compressed_bytes();
+        if (!worth_full_matching(runs, raw_))
+            return false;
+        return runs < (std::uint64_t{64} << 10) || matched_->compressed_bytes() < runs;
     }
 
     EncodableRows format_;
