@@ -13,11 +13,8 @@ namespace pictograve::convert {
 std::vector<std::string> convert_file(const std::string& path, ScalePercents percents, const Limits& limits)
 {
     const FolderEntry entry(path);
-    const InputFile input(entry.folder(), entry.name(), limits);
-    // The file's bytes are held throughout, so they count against the ceiling.
-    Limits rest = limits;
-    rest.memory_held += input.bytes().size();
-    const ShrinkResult result = shrink_picture(input.bytes(), percents, rest);
+    InputFile input(entry.folder(), entry.name());
+    const ShrinkResult result = shrink_file(input, percents, limits);
     if (!result.unchanged) {
         input.check_unchanged(entry.folder(), entry.name());
         replace_file(entry.folder(), entry.name(), result.bytes, input.status());

@@ -42,4 +42,25 @@ ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& li
     throw ConversionError("not a picture in a known format");
 }
 
+ShrinkResult shrink_file(InputFile& file, ScalePercents percents, const Limits& limits)
+{
+    // Enough of the start of the file to tell TIFF from every other format.
+    std::uint8_t start[16] = {};
+    const std::int64_t got = file.read_at(0, start, sizeof start);
+    if (got > 0 && detect_format({start, static_cast<std::size_t>(got)}) == PictureFormat::Tiff) {
+        try {
+            return shrink_tiff(file, percents, limits);
+        } catch (const ConversionError&) {
+            // A file written to while it was read seems damaged; say what happened.
+            file.check_not_written();
+            throw;
+        }
+    }
+    const Bytes bytes = file.read_whole(limits);
+    // The file's bytes are held throughout, so they count against the ceiling.
+    Limits rest = limits;
+    rest.memory_held += bytes.size();
+    return shrink_picture(bytes, percents, rest);
+}
+
 }  // namespace pictograve::convert

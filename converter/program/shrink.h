@@ -5,6 +5,7 @@
 
 #include "basics/picture_bytes.h"
 #include "basics/picture_size.h"
+#include "files/input_file.h"
 
 namespace pictograve::convert {
 
@@ -12,5 +13,9 @@ namespace pictograve::convert {
 // same format: hands it to the codec of the format its first bytes show.
 // Throws ConversionError with a short reason on any failure.
 ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits = {});
+
+// The same for an open file. TIFF is read piece by piece as it is decoded,
+// so the file is never held whole; other formats are read into memory first.
+ShrinkResult shrink_file(InputFile& file, ScalePercents percents, const Limits& limits);
 
 }  // namespace pictograve::convert
