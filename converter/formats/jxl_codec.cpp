@@ -25,7 +25,6 @@ namespace {
 
 // Exif and XMP boxes are small; one that inflates past this is a bomb.
 constexpr std::size_t kMaxMetadataBox = std::size_t{64} << 20;
-constexpr std::size_t kFirstBoxBuffer = std::size_t{64} << 10;
 
 // A metadata box carried to the output, decompressed.
 struct MetadataBox {
@@ -281,9 +280,30 @@ private:
             recompressed_jpeg_ = true;
         if (name != "Exif" && name != "xml ")
             return;
-        boxes_.push_back({name, std::string(stored, 4) == "brob", std::vector<std::uint8_t>(kFirstBoxBuffer)});
+        // As stored, the box's own size (never more than the file); a
+        // compressed one grows as it inflates.
+        std::uint64_t stored_size = 0;
+        check_decoder(api_.JxlDecoderGetBoxSizeRaw(decoder_, &stored_size));
+        const std::uint64_t first = std::clamp<std::uint64_t>(stored_size, 1, data_.size());
+        if (first > kMaxMetadataBox)
+            refuse_large_box();
+        check_box_memory(first);
+        boxes_.push_back({name, std::string(stored, 4) == "brob", std::vector<std::uint8_t>(first)});
         box_open_ = true;
         check_decoder(api_.JxlDecoderSetBoxBuffer(decoder_, boxes_.back().bytes.data(), boxes_.back().bytes.size()));
+    }
+
+    [[noreturn]] static void refuse_large_box()
+    {
+        throw ConversionError("picture too large: a metadata box of more than " +
+                              std::to_string(kMaxMetadataBox >> 20) + " MB");
+    }
+
+    // The boxes kept so far, and the one being read at `open_size`, beside
+    // the rest of the conversion.
+    void check_box_memory(std::uint64_t open_size) const
+    {
+        check_memory_need(working_memory_ + kept_box_bytes_ + open_size, limits_);
     }
 
     void grow_box()
@@ -293,8 +313,9 @@ private:
         std::vector<std::uint8_t>& bytes = boxes_.back().bytes;
         const std::size_t filled = bytes.size() - api_.JxlDecoderReleaseBoxBuffer(decoder_);
         if (bytes.size() * 2 > kMaxMetadataBox)
-            throw ConversionError("picture too large: a metadata box of more than " +
-                                  std::to_string(kMaxMetadataBox >> 20) + " MB");
+            refuse_large_box();
+        // The old buffer and the new one, while it is copied.
+        check_box_memory(bytes.size() * 3);
         bytes.resize(bytes.size() * 2);
         check_decoder(api_.JxlDecoderSetBoxBuffer(decoder_, bytes.data() + filled, bytes.size() - filled));
     }
@@ -305,6 +326,8 @@ private:
             return;
         std::vector<std::uint8_t>& bytes = boxes_.back().bytes;
         bytes.resize(bytes.size() - api_.JxlDecoderReleaseBoxBuffer(decoder_));
+        bytes.shrink_to_fit();
+        kept_box_bytes_ += bytes.size();
         box_open_ = false;
     }
 
@@ -451,6 +474,7 @@ private:
     std::vector<MetadataBox> boxes_;
     bool box_open_ = false;
     bool recompressed_jpeg_ = false;
+    std::uint64_t kept_box_bytes_ = 0;
 };
 
 }  // namespace
