@@ -8,6 +8,7 @@
 #include "formats/jxl_encoder_settings.h"
 #include "formats/jxl_memory.h"
 #include "formats/jxl_signature.h"
+#include "formats/jxl_workers.h"
 #include "pixels/resizer.h"
 
 #include <algorithm>
@@ -80,12 +81,7 @@ std::vector<std::uint8_t> resample(const std::vector<std::uint8_t>& source, Size
 class JxlShrinker {
 public:
     JxlShrinker(const JxlApi& api, Bytes data, JxlWrapping wrapping, const Limits& limits)
-        : api_(api),
-          data_(data),
-          wrapping_(wrapping),
-          limits_(limits),
-          runner_(api.JxlThreadParallelRunnerCreate(nullptr, 2),
-                  [&api](void* runner) { api.JxlThreadParallelRunnerDestroy(runner); })
+        : api_(api), data_(data), wrapping_(wrapping), limits_(limits)
     {
     }
 
@@ -106,7 +102,7 @@ private:
                                                                             api_.JxlDecoderDestroy);
         JxlDecoder* decoder = owned.get();
         decoder_ = decoder;
-        if (!decoder || !runner_)
+        if (!decoder)
             throw ConversionError("picture too large: cannot start the JPEG XL decoder");
         const int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME | JXL_DEC_FULL_IMAGE |
                            (wrapping_ == JxlWrapping::Container ? JXL_DEC_BOX : 0);
@@ -114,7 +110,7 @@ private:
         // The stored pixels: the viewer turns them by the orientation we keep.
         check_decoder(api_.JxlDecoderSetKeepOrientation(decoder, JXL_TRUE));
         check_decoder(api_.JxlDecoderSetDecompressBoxes(decoder, JXL_TRUE));
-        check_decoder(api_.JxlDecoderSetParallelRunner(decoder, api_.JxlThreadParallelRunner, runner_.get()));
+        check_decoder(api_.JxlDecoderSetParallelRunner(decoder, &JxlWorkers::run, &workers_));
         // The input is closed only once the last frame is complete, so a
         // file that ends sooner reads as truncated rather than damaged.
         check_decoder(api_.JxlDecoderSetInput(decoder, data_.data(), data_.size()));
@@ -344,7 +340,7 @@ private:
         JxlEncoder* encoder = owned.get();
         if (!encoder)
             throw ConversionError("picture too large: cannot start the JPEG XL encoder");
-        check_encoder(api_.JxlEncoderSetParallelRunner(encoder, api_.JxlThreadParallelRunner, runner_.get()));
+        check_encoder(api_.JxlEncoderSetParallelRunner(encoder, &JxlWorkers::run, &workers_));
         const bool container = wrapping_ == JxlWrapping::Container;
         check_encoder(api_.JxlEncoderUseContainer(encoder, container ? JXL_TRUE : JXL_FALSE));
         // A lossless source stays lossless: it was made so for exact
@@ -459,7 +455,7 @@ private:
     Bytes data_;
     JxlWrapping wrapping_;
     const Limits& limits_;
-    std::unique_ptr<void, std::function<void(void*)>> runner_;
+    JxlWorkers workers_;
     JxlDecoder* decoder_ = nullptr;
     JxlBasicInfo info_{};
     ColourSpace colour_;
