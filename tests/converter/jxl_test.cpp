@@ -319,8 +319,7 @@ TEST(JxlLimits, AreCheckedFromTheHeaders)
         f.compress_exif = true;
     });
     ASSERT_LT(inflating.size(), 10'000u);
-    EXPECT_EQ(reason(inflating, {.max_memory_bytes = 500'000}).rfind("picture too large: converting it needs", 0),
-              0u);
+    EXPECT_EQ(reason(inflating, {.max_memory_bytes = 500'000}).rfind("picture too large: converting it needs", 0), 0u);
     EXPECT_EQ(reason(animation, {.max_total_pixels = 2 * 96 * 64}), "picture too large: more than 12288 pixels in all");
 }
 
