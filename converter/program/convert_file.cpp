@@ -17,10 +17,12 @@ std::vector<std::string> convert_file(const std::string& path, ScalePercents per
     // The file's bytes are held throughout, so they count against the ceiling.
     Limits rest = limits;
     rest.memory_held += input.bytes().size();
-    const ShrinkResult result = shrink_picture(input.bytes(), percents, rest);
+    // A large output goes to the new file as it is made rather than into memory.
+    FileReplacement output(entry.folder(), entry.name());
+    const ShrinkResult result = shrink_picture(input.bytes(), percents, rest, output);
     if (!result.unchanged) {
         input.check_unchanged(entry.folder(), entry.name());
-        replace_file(entry.folder(), entry.name(), result.bytes, input.status());
+        output.commit(input.status());
     }
     return result.warnings;
 }

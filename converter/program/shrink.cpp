@@ -19,14 +19,16 @@
 
 namespace pictograve::convert {
 
-ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits)
+namespace {
+
+ShrinkResult shrink_by_format(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output)
 {
     if (data.empty())
         throw ConversionError("empty file");
     switch (detect_format(data)) {
     case PictureFormat::Jpeg: return shrink_jpeg_file(data, percents, limits);
     case PictureFormat::Png:
-        return is_animated_png(data) ? shrink_apng(data, percents, limits) : shrink_png(data, percents, limits);
+        return is_animated_png(data) ? shrink_apng(data, percents, limits) : shrink_png(data, percents, limits, output);
     case PictureFormat::Gif: return shrink_gif(data, percents, limits);
     case PictureFormat::Bmp: return shrink_bmp(data, percents, limits);
     case PictureFormat::WebP: return shrink_webp(data, percents, limits);
@@ -38,6 +40,30 @@ ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& li
     case PictureFormat::Unknown: break;
     }
     throw ConversionError("not a picture in a known format");
+}
+
+}  // namespace
+
+ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output)
+{
+    ShrinkResult result = shrink_by_format(data, percents, limits, output);
+    if (!result.unchanged && !result.written) {
+        output.write(result.bytes);
+        result.bytes = {};
+        result.written = true;
+    }
+    return result;
+}
+
+ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    MemorySink output;
+    ShrinkResult result = shrink_by_format(data, percents, limits, output);
+    if (result.written) {
+        result.bytes = output.take();
+        result.written = false;
+    }
+    return result;
 }
 
 }  // namespace pictograve::convert
