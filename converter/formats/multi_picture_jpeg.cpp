@@ -163,6 +163,70 @@ void update_index(std::vector<std::uint8_t>& first, const std::vector<Picture>& 
     write_mpf_index(block, entries);
 }
 
+// The first XMP packet of a picture's header.
+std::string_view xmp_packet(Bytes picture)
+{
+    const auto segments = read_jpeg_segments(picture);
+    if (!segments)
+        return {};
+    for (const JpegSegment& segment : *segments) {
+        if (segment_is(picture, segment, kApp1, kXmpSignature))
+            return std::string_view(
+                reinterpret_cast<const char*>(picture.data()) + segment.payload + kXmpSignature.size(),
+                segment.payload_size - kXmpSignature.size());
+    }
+    return {};
+}
+
+// Media that the first picture's XMP places after the pictures (a motion
+// photo's video), when it can be carried byte for byte at the end of the new
+// file. Readers find such items from the end of the file, one right after
+// another, and an older camera's video by its offset from the end, so
+// neither the items' lengths nor that offset change. It is carried only
+// where it lies as the XMP says: right after the last picture (after the
+// first picture's padding, when that is the only one), up to the end. A JPEG
+// item beyond the index's pictures would be a picture left unshrunk: then,
+// as for any media that does not lie as listed, nothing is carried.
+std::optional<Bytes> media_after_pictures(Bytes data, std::string_view xmp, std::size_t pictures,
+                                          std::optional<std::uint64_t> pictures_end)
+{
+    const std::vector<ContainerItem> items = container_items(xmp);
+    const std::optional<std::uint64_t> offset = micro_video_offset(xmp);
+    std::uint64_t size = 0;
+    for (std::size_t i = pictures; i < items.size(); ++i) {
+        if (items[i].mime == "image/jpeg" || items[i].length > data.size())
+            return std::nullopt;
+        size += items[i].length;  // no overflow: each is at most the file's size
+    }
+    if (offset && items.size() <= pictures)
+        size = *offset;  // the older form alone
+    else if (offset && *offset > size)
+        return std::nullopt;  // the video would start before the items listed after the pictures
+    if (size == 0 || size >= data.size())
+        return std::nullopt;
+    const std::uint64_t start = data.size() - size;
+    if (pictures_end)
+        return *pictures_end == start ? std::optional<Bytes>(data.subspan(start)) : std::nullopt;
+    // The first picture alone: it ends with its end marker where the items say.
+    const std::uint64_t padding = pictures == 1 && !items.empty() ? items[0].padding : 0;
+    const auto segments = read_jpeg_segments(data);
+    if (!segments || padding > start || start - padding < segments->back().end() + 2)
+        return std::nullopt;
+    const std::uint64_t end = start - padding;
+    if (data[end - 2] != 0xFF || data[end - 1] != 0xD9)
+        return std::nullopt;
+    return data.subspan(start);
+}
+
+// The shrunk pictures with the media carried after them.
+ShrinkResult with_media_after(ShrinkResult result, Bytes media, Limits held)
+{
+    held.memory_held += result.bytes.size();
+    check_memory_need(result.bytes.size() + media.size(), held);
+    result.bytes.insert(result.bytes.end(), media.begin(), media.end());
+    return result;
+}
+
 }  // namespace
 
 ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& limits)
@@ -170,13 +234,19 @@ ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& 
     const auto index = find_index(data);
     auto pictures = index ? locate_pictures(data, *index, limits) : std::nullopt;
     if (!pictures) {
-        // Shrunk as the one picture viewers show. Nothing after it is
-        // written, so neither an index (the single-picture encoder drops it)
-        // nor an XMP directory of items after it is carried.
+        // Shrunk as the one picture viewers show, without an index (the
+        // single-picture encoder drops it). Media listed after it is carried
+        // when it lies as listed; else the XMP no longer lists it.
         ShrinkResult single = shrink_jpeg(data, percents, limits);
-        if (!single.unchanged)
-            rewrite_xmp(single.bytes, remove_container_directory);
-        return single;
+        if (single.unchanged)
+            return single;
+        const auto media = media_after_pictures(data, xmp_packet(data), 1, std::nullopt);
+        if (!media) {
+            rewrite_xmp(single.bytes, [](std::string_view packet) { return drop_container_items(packet, 1); });
+            return single;
+        }
+        rewrite_xmp(single.bytes, [](std::string_view packet) { return rewrite_container_item_lengths(packet, {}); });
+        return with_media_after(std::move(single), *media, limits);
     }
 
     Limits held = limits;
@@ -211,12 +281,22 @@ ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& 
     std::vector<std::uint32_t> lengths;
     for (std::size_t i = 1; i < pictures->size(); ++i)
         lengths.push_back(static_cast<std::uint32_t>((*pictures)[i].output.size()));
-    // The container directory in the first picture's XMP, with the new lengths of the pictures after it.
-    rewrite_xmp(pictures->front().output,
-                [&](std::string_view packet) { return rewrite_container_item_lengths(packet, lengths); });
+    const Bytes last = pictures->back().source;
+    const auto media =
+        media_after_pictures(data, xmp_packet(data), pictures->size(), last.data() + last.size() - data.data());
+    // The container directory in the first picture's XMP, with the new
+    // lengths of the pictures after it, and without media not carried.
+    rewrite_xmp(pictures->front().output, [&](std::string_view packet) -> std::optional<std::string> {
+        std::string text(packet);
+        if (const auto dropped = media ? std::nullopt : drop_container_items(text, pictures->size()))
+            text = *dropped;
+        if (const auto rewritten = rewrite_container_item_lengths(text, lengths))
+            text = *rewritten;
+        return text == packet ? std::nullopt : std::optional<std::string>(text);
+    });
     update_index(pictures->front().output, *pictures);
 
-    std::uint64_t total = 0;
+    std::uint64_t total = media ? media->size() : 0;
     for (const Picture& picture : *pictures)
         total += picture.output.size();
     check_memory_need(total, held);  // the file, beside the pictures it is made of
@@ -225,6 +305,8 @@ ShrinkResult shrink_jpeg_file(Bytes data, ScalePercents percents, const Limits& 
     result.bytes.reserve(total);
     for (const Picture& picture : *pictures)
         result.bytes.insert(result.bytes.end(), picture.output.begin(), picture.output.end());
+    if (media)
+        result.bytes.insert(result.bytes.end(), media->begin(), media->end());
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "program/picture_format.h"
 
 #include "formats/heif_boxes.h"
+#include "formats/jxl_signature.h"
 #include "formats/wmf_header.h"
 
 #include <cstring>
@@ -37,6 +38,8 @@ PictureFormat detect_format(Bytes data)
         return PictureFormat::Tiff;
     if (detect_heif_kind(data) != HeifKind::None)
         return PictureFormat::Heif;
+    if (detect_jxl_wrapping(data) != JxlWrapping::None)
+        return PictureFormat::Jxl;
     // Icons and cursors: a reserved zero, the type, then at least one picture.
     if (data.size() >= 6 && (data[4] != 0 || data[5] != 0)) {
         if (starts_with(data, "\0\0\1\0", 4))

@@ -8,7 +8,7 @@
 namespace pictograve::convert {
 
 // Heif covers HEIC and AVIF alike: one library reads and writes both.
-enum class PictureFormat { Unknown, Jpeg, Png, Gif, Bmp, WebP, Tiff, Ico, Cursor, Wmf, Heif };
+enum class PictureFormat { Unknown, Jpeg, Png, Gif, Bmp, WebP, Tiff, Ico, Cursor, Wmf, Heif, Jxl };
 
 // Tells the format from the first bytes of the content, never from a name.
 PictureFormat detect_format(Bytes data);

@@ -10,6 +10,7 @@
 #include "formats/gif_codec.h"
 #include "formats/heif_codec.h"
 #include "formats/ico_codec.h"
+#include "formats/jxl_codec.h"
 #include "formats/multi_picture_jpeg.h"
 #include "formats/png_codec.h"
 #include "formats/tiff_codec.h"
@@ -35,6 +36,7 @@ ShrinkResult shrink_by_format(Bytes data, ScalePercents percents, const Limits& 
     case PictureFormat::Tiff: return shrink_tiff(data, percents, limits);
     case PictureFormat::Ico: return shrink_ico(data, percents, limits);
     case PictureFormat::Heif: return shrink_heif(data, percents, limits);
+    case PictureFormat::Jxl: return shrink_jxl(data, percents, limits);
     case PictureFormat::Cursor: throw ConversionError("cursor (CUR) files are not supported");
     case PictureFormat::Wmf: return shrink_wmf(data, percents);
     case PictureFormat::Unknown: break;

@@ -204,11 +204,26 @@ std::vector<ByteVector> heif_seeds()
     return {make_heif(turned_heic), make_heif(avif_with_alpha), make_heif_grid_of(16, 2, 1)};
 }
 
+// A motion photo: a picture, its padding and a short video, listed both ways.
+ByteVector motion_photo_seed()
+{
+    using namespace pictograve::convert::testing;
+    const ByteVector video = motion_photo_video(200);
+    ByteVector file = with_xmp(make_jpeg(quadrants(24, 16, false)),
+                               motion_photo_xmp("GCamera:MotionPhoto=\"1\" GCamera:MicroVideoOffset=\"200\"",
+                                                {container_item("Primary", "image/jpeg", -1, 8),
+                                                 container_item("MotionPhoto", "video/mp4", 200)}));
+    file.resize(file.size() + 8, 0);
+    file.insert(file.end(), video.begin(), video.end());
+    return file;
+}
+
 std::vector<ByteVector> all_seeds()
 {
     std::vector<ByteVector> all = seeds();
     for (ByteVector& tiff : tiff_seeds())
         all.push_back(std::move(tiff));
+    all.push_back(motion_photo_seed());
     return all;
 }
 

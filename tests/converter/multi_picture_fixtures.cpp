@@ -201,4 +201,55 @@ UltraHdrParts make_ultra_hdr_jpeg(const RgbaPicture& picture)
     return parts;
 }
 
+ByteVector with_xmp(const ByteVector& jpeg, const std::string& xmp)
+{
+    return with_segments_after_start(jpeg, {jpeg_segment(kApp1, text_payload(kXmpSignature, xmp))});
+}
+
+ByteVector motion_photo_video(std::size_t size)
+{
+    const char file_type[] =
+        "\0\0\0\x18"
+        "ftypmp42\0\0\0\0mp42isom";
+    ByteVector video(file_type, file_type + 24);
+    const std::size_t data_size = size - video.size();
+    for (int shift = 24; shift >= 0; shift -= 8)
+        video.push_back(std::uint8_t(data_size >> shift));
+    for (char c : std::string("mdat"))
+        video.push_back(std::uint8_t(c));
+    std::uint32_t state = 12345;
+    while (video.size() < size) {
+        state = state * 1103515245 + 12345;
+        video.push_back(std::uint8_t(state >> 16));
+    }
+    return video;
+}
+
+std::string motion_photo_xmp(const std::string& camera_properties, const std::vector<std::string>& items)
+{
+    std::string directory;
+    if (!items.empty()) {
+        directory = "<Container:Directory><rdf:Seq>";
+        for (const std::string& item : items)
+            directory += "<rdf:li rdf:parseType=\"Resource\">" + item + "</rdf:li>";
+        directory += "</rdf:Seq></Container:Directory>";
+    }
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+           "xmlns:GCamera=\"http://ns.google.com/photos/1.0/camera/\" "
+           "xmlns:Container=\"http://ns.google.com/photos/1.0/container/\" "
+           "xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\" " +
+           camera_properties + ">" + directory + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+std::string container_item(const std::string& semantic, const std::string& mime, long long length, long long padding)
+{
+    std::string item = "<Container:Item Item:Semantic=\"" + semantic + "\" Item:Mime=\"" + mime + "\"";
+    if (length >= 0)
+        item += " Item:Length=\"" + std::to_string(length) + "\"";
+    if (padding > 0)
+        item += " Item:Padding=\"" + std::to_string(padding) + "\"";
+    return item + "/>";
+}
+
 }  // namespace pictograve::convert::testing

@@ -45,4 +45,20 @@ UltraHdrParts make_ultra_hdr_jpeg(const RgbaPicture& picture);
 // The XMP packet of an HDR primary listing a gain map of `gain_map_length` bytes.
 std::string ultra_hdr_primary_xmp(std::size_t gain_map_length);
 
+// The JPEG with this XMP packet in an APP1 segment right after its start.
+ByteVector with_xmp(const ByteVector& jpeg, const std::string& xmp);
+
+// A short video as a motion photo carries one after its pictures: an MP4
+// file-type box, then a media-data box of made-up bytes; `size` bytes in all.
+ByteVector motion_photo_video(std::size_t size);
+
+// A motion photo's XMP packet: the camera's properties (attributes as
+// written, e.g. `GCamera:MotionPhoto="1"`) and a container directory of these
+// items, each the inside of an rdf:li (no directory when there are none).
+std::string motion_photo_xmp(const std::string& camera_properties, const std::vector<std::string>& items);
+
+// A container item written as attributes; a length of -1 is left out.
+std::string container_item(const std::string& semantic, const std::string& mime, long long length,
+                           long long padding = 0);
+
 }  // namespace pictograve::convert::testing

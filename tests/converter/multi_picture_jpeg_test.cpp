@@ -99,10 +99,10 @@ std::vector<std::string> exiftool_values(const std::string& path, const std::str
     return lines;
 }
 
-ByteVector exiftool_binary(const std::string& path, const std::string& tag)
+ByteVector exiftool_binary(const std::string& path, const std::string& tag, const std::string& options = "")
 {
     const std::string out = path + "." + tag;
-    const std::string command = "exiftool -b -" + tag + " '" + path + "' > '" + out + "'";
+    const std::string command = "exiftool " + options + " -b -" + tag + " '" + path + "' > '" + out + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return read_bytes(out);
 }
@@ -219,7 +219,9 @@ TEST(UltraHdrJpeg, DirectoryLengthsFollowAndGainMapMetadataTravelsUnchanged)
     const ByteVector primary = slice(output, index->pictures[0]);
     const ByteVector gain_map = slice(output, index->pictures[1]);
 
-    EXPECT_EQ(container_item_lengths(xmp_of(primary)), std::vector<std::uint32_t>{std::uint32_t(gain_map.size())});
+    const std::vector<ContainerItem> items = container_items(xmp_of(primary));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].length, gain_map.size());
     EXPECT_NE(xmp_of(primary).find("hdrgm:Version=\"1.0\""), std::string::npos);
     EXPECT_TRUE(contains(primary, parts.primary_version_segment));
     EXPECT_TRUE(contains(gain_map, parts.gain_map_xmp_segment));
@@ -300,6 +302,210 @@ TEST_P(InconsistentIndex, ShrunkAsTheSingleJpegViewersShowWithoutTheIndex)
 
 INSTANTIATE_TEST_SUITE_P(Files, InconsistentIndex, ::testing::ValuesIn(inconsistent_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// Motion photos: a video after the pictures, listed in the first picture's
+// XMP by container items counted back from the end of the file, or by an
+// older camera's offset from the end.
+constexpr std::size_t kVideoSize = 3000;
+const std::string kMotionPhotoProperties =
+    "GCamera:MotionPhoto=\"1\" GCamera:MotionPhotoVersion=\"1\" GCamera:MotionPhotoPresentationTimestampUs=\"500000\"";
+
+std::string micro_video_properties(std::size_t offset)
+{
+    return "GCamera:MicroVideo=\"1\" GCamera:MicroVideoVersion=\"1\" GCamera:MicroVideoOffset=\"" +
+           std::to_string(offset) + "\"";
+}
+
+std::string primary_item(long long padding = 0)
+{
+    return container_item("Primary", "image/jpeg", -1, padding);
+}
+
+std::string video_item(long long length)
+{
+    return container_item("MotionPhoto", "video/mp4", length);
+}
+
+// A photo, its XMP, `padding` zero bytes and what follows it.
+ByteVector photo_then(const std::string& xmp, std::size_t padding, const ByteVector& after)
+{
+    ByteVector file = with_xmp(make_jpeg(photo(200, 120)), xmp);
+    file.resize(file.size() + padding, 0);
+    file.insert(file.end(), after.begin(), after.end());
+    return file;
+}
+
+// An HDR photo (primary and gain map in an MPF index) with the video after
+// it; the directory lists the video with `video_length`.
+ByteVector hdr_photo_then(const ByteVector& video, long long video_length)
+{
+    const ByteVector gain_map = make_jpeg(quadrants(100, 60, false), {.grey = true});
+    const std::string xmp = motion_photo_xmp(
+        kMotionPhotoProperties + " xmlns:hdrgm=\"http://ns.adobe.com/hdr-gain-map/1.0/\" hdrgm:Version=\"1.0\"",
+        {primary_item(), container_item("GainMap", "image/jpeg", static_cast<long long>(gain_map.size())),
+         video_item(video_length)});
+    ByteVector file = make_multi_picture_jpeg(
+        {{with_xmp(make_jpeg(photo(200, 120)), xmp), kMpfPrimary}, {gain_map, kMpfUndefinedType, false}}, false);
+    file.insert(file.end(), video.begin(), video.end());
+    return file;
+}
+
+struct MotionPhotoCase {
+    std::string name;
+    std::function<ByteVector(const ByteVector& video)> make;
+    bool carried = true;
+    std::size_t pictures = 1;  // 2: with a gain map in an MPF index
+};
+void PrintTo(const MotionPhotoCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<MotionPhotoCase> motion_photo_cases()
+{
+    const long long video = kVideoSize;
+    return {
+        {"VideoInTheDirectory",
+         [=](const ByteVector& v) {
+             return photo_then(motion_photo_xmp(kMotionPhotoProperties, {primary_item(), video_item(video)}), 0, v);
+         }},
+        {"VideoAfterThePrimarysPadding",
+         [=](const ByteVector& v) {
+             return photo_then(motion_photo_xmp(kMotionPhotoProperties, {primary_item(16), video_item(video)}), 16, v);
+         }},
+        {"OlderCameraOffset",
+         [](const ByteVector& v) {
+             return photo_then(motion_photo_xmp(micro_video_properties(kVideoSize), {}), 0, v);
+         }},
+        {"OffsetAndDirectory",
+         [=](const ByteVector& v) {
+             return photo_then(motion_photo_xmp(kMotionPhotoProperties + " " + micro_video_properties(kVideoSize),
+                                                {primary_item(), video_item(video)}),
+                               0, v);
+         }},
+        {"VideoAfterAGainMap", [=](const ByteVector& v) { return hdr_photo_then(v, video); }, true, 2},
+        // Listed where it does not lie: dropped, and its listing with it.
+        {"LengthReachingIntoThePrimary",
+         [=](const ByteVector& v) {
+             return photo_then(motion_photo_xmp(kMotionPhotoProperties, {primary_item(), video_item(video + 100)}), 0,
+                               v);
+         },
+         false},
+        {"LengthShortOfTheVideo",
+         [=](const ByteVector& v) {
+             return photo_then(motion_photo_xmp(kMotionPhotoProperties, {primary_item(), video_item(video - 100)}), 0,
+                               v);
+         },
+         false},
+        {"OffsetReachingIntoThePrimary",
+         [](const ByteVector& v) {
+             return photo_then(motion_photo_xmp(micro_video_properties(kVideoSize + 100), {}), 0, v);
+         },
+         false},
+        {"OffsetBeforeTheDirectorysVideo",
+         [=](const ByteVector& v) {
+             return photo_then(motion_photo_xmp(kMotionPhotoProperties + " " + micro_video_properties(kVideoSize + 10),
+                                                {primary_item(), video_item(video)}),
+                               10, v);
+         },
+         false},
+        {"PictureThatNoIndexLists",
+         [=](const ByteVector& v) {
+             const ByteVector gain_map = make_jpeg(quadrants(100, 60, false), {.grey = true});
+             ByteVector after = gain_map;
+             after.insert(after.end(), v.begin(), v.end());
+             return photo_then(
+                 motion_photo_xmp(
+                     kMotionPhotoProperties,
+                     {primary_item(), container_item("GainMap", "image/jpeg", static_cast<long long>(gain_map.size())),
+                      video_item(video)}),
+                 0, after);
+         },
+         false},
+        {"VideoAfterAGainMapLengthWrong", [=](const ByteVector& v) { return hdr_photo_then(v, video + 1); }, false, 2},
+    };
+}
+
+class MotionPhoto : public ::testing::TestWithParam<MotionPhotoCase> {};
+
+TEST_P(MotionPhoto, VideoCarriedAtTheEndOrDroppedWithItsListing)
+{
+    const MotionPhotoCase& c = GetParam();
+    const ByteVector video = motion_photo_video(kVideoSize);
+    const ByteVector source = c.make(video);
+    const std::string source_xmp = xmp_of(source);
+    const ByteVector output = shrink_picture(source, {40, 40}).bytes;
+    const std::string xmp = xmp_of(output);
+    const std::vector<ContainerItem> items = container_items(xmp);
+
+    const std::size_t pictures_end = c.carried ? output.size() - kVideoSize : output.size();
+    if (c.carried) {
+        ASSERT_GT(output.size(), kVideoSize);
+        EXPECT_TRUE(std::equal(video.begin(), video.end(), output.end() - kVideoSize))
+            << "the video byte for byte at the end";
+    }
+    // The shrunk pictures, one right after another, up to the video or the end.
+    const ByteVector first(output.begin(), output.begin() + pictures_end);
+    if (c.pictures == 1) {
+        const std::uint8_t end_of_image[] = {0xFF, 0xD9};
+        EXPECT_EQ(std::search(first.begin(), first.end(), std::begin(end_of_image), std::end(end_of_image)),
+                  first.end() - 2)
+            << "one picture before the video";
+        EXPECT_EQ(inspect(first).width, 80);
+    } else {
+        const auto index = read_index(output);
+        ASSERT_TRUE(index);
+        ASSERT_EQ(index->pictures.size(), 2u);
+        EXPECT_EQ(index->pictures[1].start, index->pictures[0].size);
+        EXPECT_EQ(index->pictures[1].start + index->pictures[1].size, pictures_end);
+        EXPECT_EQ(inspect(slice(output, index->pictures[1])).width, 40);
+        ASSERT_GE(items.size(), 2u);
+        EXPECT_EQ(items[1].length, index->pictures[1].size) << "the gain map's new length";
+    }
+
+    const bool listed_in_directory = !container_items(source_xmp).empty();
+    const bool listed_by_offset = micro_video_offset(source_xmp).has_value();
+    if (c.carried) {
+        EXPECT_NE(xmp.find(listed_by_offset ? "GCamera:MicroVideo=\"1\"" : "GCamera:MotionPhoto=\"1\""),
+                  std::string::npos)
+            << "still a motion photo";
+        if (listed_in_directory) {
+            ASSERT_EQ(items.size(), c.pictures + 1);
+            EXPECT_EQ(items.back().length, kVideoSize);
+            for (const ContainerItem& item : items)
+                EXPECT_EQ(item.padding, 0u) << "nothing between the pictures and the video";
+        }
+        if (listed_by_offset) {
+            EXPECT_EQ(micro_video_offset(xmp), kVideoSize);
+        }
+    } else {
+        EXPECT_EQ(xmp.find("GCamera:M"), std::string::npos) << "no longer said to be a motion photo: " << xmp;
+        EXPECT_EQ(items.size(), c.pictures == 1 ? 0u : 2u) << "the video's item dropped";
+    }
+
+    TemporaryFolder folder;
+    const std::string path = folder.file("motion.jpg");
+    write_bytes(path, output);
+    EXPECT_TRUE(exiftool_values(path, "Warning").empty()) << exiftool_values(path, "Warning").front();
+    if (c.carried && listed_in_directory) {
+        EXPECT_EQ(exiftool_values(path, "DirectoryItemLength").back(), std::to_string(kVideoSize));
+    }
+    if (c.carried && listed_by_offset) {
+        EXPECT_EQ(exiftool_values(path, "MicroVideoOffset"), std::vector<std::string>{std::to_string(kVideoSize)});
+    }
+    if (c.pictures == 1) {  // exiftool finds a video right after the picture
+        EXPECT_EQ(exiftool_binary(path, "EmbeddedVideo", "-ee"), c.carried ? video : ByteVector{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MotionPhoto, ::testing::ValuesIn(motion_photo_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(MotionPhoto, LeftAsItIsAtFullSize)
+{
+    const ByteVector video = motion_photo_video(kVideoSize);
+    EXPECT_TRUE(shrink_picture(hdr_photo_then(video, kVideoSize), {100, 100}).unchanged);
+}
 
 TEST(MultiPictureJpeg, DamagedLaterPictureIsNamedInTheReason)
 {

@@ -92,8 +92,9 @@ TEST_F(StagedInstall, PutsTheProgramAndItsSideFilesInOnePrivateFolderLinkedFromB
 TEST_F(StagedInstall, GivesTheDesktopItsEntryIconsCatalogueAndManualPages) {
   const QString entry = QString::fromUtf8(ReadBytes(installed("share/applications/pictograve.desktop")));
   EXPECT_TRUE(entry.contains("\nExec=pictograve %F\n")) << entry.toStdString();
-  for (const char* type : {"image/jpeg;", "image/png;", "image/gif;", "image/bmp;", "image/webp;",
-                           "image/vnd.microsoft.icon;", "image/wmf;", "image/heif;", "image/heic;", "image/avif;"}) {
+  for (const char* type :
+       {"image/jpeg;", "image/png;", "image/gif;", "image/bmp;", "image/webp;", "image/vnd.microsoft.icon;",
+        "image/wmf;", "image/heif;", "image/heic;", "image/avif;", "image/jxl;"}) {
     EXPECT_TRUE(entry.contains(type)) << type;
   }
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {

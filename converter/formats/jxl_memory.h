@@ -1,0 +1,28 @@
+// SPDX-FileCopyrightText: 2026 The Pictograve developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "basics/picture_size.h"
+
+#include <cstdint>
+
+namespace pictograve::convert {
+
+// What a JPEG XL picture is, as far as memory goes.
+struct JxlMemoryShape {
+    Size source;
+    Size target;
+    bool alpha = false;
+    bool high_depth = false;       // samples of more than 8 bits, handled as 16
+    bool xyb = false;              // lossy: not kept in its original colour space
+    bool lossless_output = false;  // written lossless
+    bool animated = false;
+};
+
+// The most memory one JPEG XL conversion takes at a time, as measured (see
+// README): libjxl's decoder with the decoded frame, or the shrunk frame with
+// libjxl's encoder, whichever is larger (the decoded frame is gone before
+// encoding starts). Shrunk frames of an animation are counted as they come.
+std::uint64_t jxl_conversion_memory(const JxlMemoryShape& shape);
+
+}  // namespace pictograve::convert
