@@ -8,7 +8,7 @@
 # session. Prints the median wall time, CPU time and peak memory of each, the
 # output size, the PSNR of each output against an exact Lanczos resize of the
 # decoded original (ImageMagick), and the start cost of a 16x16 PNG against
-# /bin/true (and against BEFORE, an older converter, when given).
+# /bin/true. BEFORE, an older converter, when given, takes its turn in both.
 #
 # usage: bench/converter/heif.sh [WORK_DIR [CONVERTER [ROUNDS [BEFORE]]]]
 #   WORK_DIR   inputs and outputs; default ${TMPDIR:-/tmp}/pictograve-heif-bench
@@ -44,15 +44,19 @@ done
 
 RESULTS=$WORK/results.txt
 : > "$RESULTS"
+PIPES=(ours vips)
+[[ -n $BEFORE ]] && PIPES=(ours before vips)
 for round in $(seq "$ROUNDS"); do
-  order=(ours vips)
-  ((round % 2 == 0)) && order=(vips ours)
+  # Each takes the first turn in its round.
+  shift_by=$(((round - 1) % ${#PIPES[@]}))
+  order=("${PIPES[@]:shift_by}" "${PIPES[@]:0:shift_by}")
   for kind in "${KINDS[@]}"; do
     for pipe in "${order[@]}"; do
       copy=$WORK/$pipe.$kind
       rm -f "$copy" "$WORK/vips-out.$kind"
       case $pipe in
         ours) line=$("$WORK/measure" cp "$WORK/photo.$kind" "$copy" :: "$CONVERTER" -resize $PERCENT% $PERCENT% "$copy") ;;
+        before) line=$("$WORK/measure" cp "$WORK/photo.$kind" "$copy" :: "$BEFORE" -resize $PERCENT% $PERCENT% "$copy") ;;
         vips) line=$("$WORK/measure" cp "$WORK/photo.$kind" "$copy" :: \
                 vipsthumbnail "$copy" -s "${TW}x${TH}!" --no-rotate -o "$WORK/vips-out.$kind" :: \
                 mv "$WORK/vips-out.$kind" "$copy" 2>/dev/null) ;;
@@ -63,9 +67,9 @@ for round in $(seq "$ROUNDS"); do
 done
 
 echo "== copy + shrink to 40% of ${WIDTH}x${HEIGHT}, $ROUNDS rounds, medians (machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)) =="
-printf '%-5s %-5s %8s %8s %10s %10s %8s\n' kind pipe "wall s" "cpu s" "peak KiB" "bytes" "PSNR dB"
+printf '%-5s %-6s %8s %8s %10s %10s %8s\n' kind pipe "wall s" "cpu s" "peak KiB" "bytes" "PSNR dB"
 for kind in "${KINDS[@]}"; do
-  for pipe in ours vips; do
+  for pipe in "${PIPES[@]}"; do
     # ImageMagick reads HEIF as YCbCr: compare in RGB.
     convert "$WORK/$pipe.$kind" -depth 8 "$WORK/$pipe-$kind.png"
     psnr=$(compare -metric PSNR "$WORK/$pipe-$kind.png" "$WORK/reference-$kind.png" null: 2>&1 || true)
@@ -74,7 +78,7 @@ for kind in "${KINDS[@]}"; do
       function median(a, n,   i, j, t) {
         for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
         return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
-      END { printf "%-5s %-5s %8.3f %8.3f %10d %10d %8s\n", k, p, median(w, n), median(c, n), median(m, n), b, psnr }' "$RESULTS"
+      END { printf "%-5s %-6s %8.3f %8.3f %10d %10d %8s\n", k, p, median(w, n), median(c, n), median(m, n), b, psnr }' "$RESULTS"
   done
 done
 

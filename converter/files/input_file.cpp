@@ -9,7 +9,6 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace pictograve::convert {
 
@@ -41,7 +40,8 @@ std::size_t read_fully(int fd, std::uint8_t* buffer, std::size_t count, ReadCall
 
 }  // namespace
 
-InputFile::InputFile(int folder, const std::string& name, const Limits& limits, ReadCall read)
+InputFile::InputFile(int folder, const std::string& name, ReadCall read, PositionedReadCall pread)
+    : read_(read), pread_(pread)
 {
     // Looked at before it is opened: opening a device can have effects of
     // its own. O_NONBLOCK still, should a FIFO be put in its place meanwhile:
@@ -60,15 +60,6 @@ InputFile::InputFile(int folder, const std::string& name, const Limits& limits, 
         throw ConversionError("not a regular file");
     if (status_.st_size == 0)
         throw ConversionError("empty file");
-    check_memory_need(static_cast<std::uint64_t>(status_.st_size), limits);
-
-    size_ = static_cast<std::size_t>(status_.st_size);
-    data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size_);
-    std::uint8_t beyond = 0;
-    struct stat after {};
-    if (read_fully(file_.fd, data_.get(), size_, read) != size_ || read_fully(file_.fd, &beyond, 1, read) != 0 ||
-        ::fstat(file_.fd, &after) != 0 || !same_contents_stamp(status_, after))
-        throw ConversionError(kChanged);
 }
 
 InputFile::Descriptor::~Descriptor()
@@ -77,12 +68,55 @@ InputFile::Descriptor::~Descriptor()
         ::close(fd);
 }
 
-void InputFile::check_unchanged(int folder, const std::string& name) const
+Bytes InputFile::read_whole(const Limits& limits)
+{
+    const auto size = static_cast<std::size_t>(status_.st_size);
+    if (data_)
+        return {data_.get(), size};
+    check_memory_need(static_cast<std::uint64_t>(status_.st_size), limits);
+    data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    std::uint8_t beyond = 0;
+    if (read_fully(file_.fd, data_.get(), size, read_) != size || read_fully(file_.fd, &beyond, 1, read_) != 0) {
+        data_.reset();
+        throw ConversionError(kChanged);
+    }
+    check_not_written();
+    return {data_.get(), size};
+}
+
+std::int64_t InputFile::read_at(std::uint64_t offset, void* buffer, std::size_t count) const noexcept
+{
+    const std::uint64_t size = this->size();
+    if (offset >= size)
+        return 0;
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset));
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread_(file_.fd, static_cast<std::uint8_t*>(buffer) + done, count - done,
+                                   static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+void InputFile::check_not_written() const
 {
     struct stat now {};
+    if (::fstat(file_.fd, &now) != 0 || !same_contents_stamp(status_, now))
+        throw ConversionError(kChanged);
+}
+
+void InputFile::check_unchanged(int folder, const std::string& name) const
+{
+    check_not_written();
     struct stat named {};
-    if (::fstat(file_.fd, &now) != 0 || !same_contents_stamp(status_, now) ||
-        ::fstatat(folder, name.c_str(), &named, 0) != 0 || named.st_dev != status_.st_dev ||
+    if (::fstatat(folder, name.c_str(), &named, 0) != 0 || named.st_dev != status_.st_dev ||
         named.st_ino != status_.st_ino)
         throw ConversionError(kChanged);
 }

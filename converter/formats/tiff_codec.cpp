@@ -24,8 +24,10 @@ namespace pictograve::convert {
 
 namespace {
 
+// Rows handed from the decoder to the resampler at a time: up to 32, and
+// no more than 256 KiB, so wide 16-bit pages hold little in flight.
 constexpr int kRowsPerBatch = 32;
-constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
+constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 
 // A black-and-white scan shrunk to 40% has strokes of under a pixel: kept
 // black and white, a threshold either drops them or fattens them, and text
@@ -84,7 +86,7 @@ bool written_as_is(std::uint16_t compression)
 // to 16 or 256 colours; old-style JPEG is written as JPEG; a scheme for
 // bilevel pages only (fax, JBIG) on a page that became grey, or one libtiff
 // cannot write, becomes Deflate.
-TiffOutputLayout output_layout(TIFF* tiff, const TiffPageLayout& source, Size target, Bytes file)
+TiffOutputLayout output_layout(TIFF* tiff, const TiffPageLayout& source, Size target, const ByteSource& file)
 {
     TiffOutputLayout out;
     out.page = source;
@@ -197,7 +199,7 @@ void verify_page(TIFF* tiff, TiffFailure& failure, const TiffPageLayout& layout,
 }
 
 template <typename Sample>
-void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, std::size_t page, Bytes file,
+void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, std::size_t page, const ByteSource& file,
                  TiffPlaneHandles& plane_handles, TiffHandle& out, const Limits& limits)
 {
     const TiffPageLayout& layout = plan.layout;
@@ -293,7 +295,8 @@ void shrink_page(TIFF* in, TiffFailure& in_failure, const PagePlan& plan, std::s
 // Reads every page's layout, and so checks the chain of pages (no loop, no
 // directory out of the file), their number, and the pixels of all of them
 // together, before any pixel is decoded.
-std::vector<PagePlan> plan_pages(TiffHandle& input, Bytes file, ScalePercents percents, const Limits& limits)
+std::vector<PagePlan> plan_pages(TiffHandle& input, const ByteSource& file, ScalePercents percents,
+                                 const Limits& limits)
 {
     TIFF* tiff = input.get();
     std::vector<PagePlan> plans;
@@ -351,7 +354,7 @@ void go_to_page(TiffHandle& input, std::size_t page, const PagePlan& plan)
 
 }  // namespace
 
-ShrinkResult shrink_tiff(Bytes data, ScalePercents percents, const Limits& limits)
+ShrinkResult shrink_tiff(const ByteSource& data, ScalePercents percents, const Limits& limits)
 {
     TiffHandle input;
     input.open_reader(data, memory_left(limits));
@@ -403,6 +406,12 @@ ShrinkResult shrink_tiff(Bytes data, ScalePercents percents, const Limits& limit
     output.close();
     append_private_directories(data, bytes, private_directories);
     return {.unchanged = false, .bytes = std::move(bytes)};
+}
+
+ShrinkResult shrink_tiff(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    const MemorySource source(data);
+    return shrink_tiff(source, percents, limits);
 }
 
 }  // namespace pictograve::convert

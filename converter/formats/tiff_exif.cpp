@@ -71,6 +71,17 @@ bool inside(Bytes data, std::uint64_t at, std::uint64_t size)
     return at <= data.size() && size <= data.size() - at;
 }
 
+// The source's bytes [at, at + size), or nothing when they are not all there.
+std::optional<std::vector<std::uint8_t>> read_range(const ByteSource& source, std::uint64_t at, std::uint64_t size)
+{
+    if (at > source.size() || size > source.size() - at)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (source.read_at(at, bytes.data(), bytes.size()) != static_cast<std::int64_t>(size))
+        return std::nullopt;
+    return bytes;
+}
+
 void align(std::vector<std::uint8_t>& out)
 {
     if (out.size() % 2 != 0)
@@ -92,16 +103,20 @@ void write_pixel_dimension(std::vector<std::uint8_t>& out, std::uint64_t entry, 
     layout.put(out, value_at, value, type == kShortType ? 2 : 4);
 }
 
-std::optional<std::uint64_t> copy_directory(Bytes source, std::uint64_t offset, const Layout& layout,
+std::optional<std::uint64_t> copy_directory(const ByteSource& source, std::uint64_t offset, const Layout& layout,
                                             std::vector<std::uint8_t>& out, const PrivateDirectory* exif)
 {
-    if (!inside(source, offset, static_cast<std::uint64_t>(layout.count_size())))
+    const auto count_bytes = read_range(source, offset, static_cast<std::uint64_t>(layout.count_size()));
+    if (!count_bytes)
         return std::nullopt;
-    const std::uint64_t count = layout.get(source, offset, layout.count_size());
-    const std::uint64_t table = offset + static_cast<std::uint64_t>(layout.count_size());
-    if (count == 0 || count > kMaxEntries ||
-        !inside(source, table, count * static_cast<std::uint64_t>(layout.entry_size())))
+    const std::uint64_t count = layout.get(Bytes(*count_bytes), 0, layout.count_size());
+    if (count == 0 || count > kMaxEntries)
         return std::nullopt;
+    const auto table_bytes = read_range(source, offset + static_cast<std::uint64_t>(layout.count_size()),
+                                        count * static_cast<std::uint64_t>(layout.entry_size()));
+    if (!table_bytes)
+        return std::nullopt;
+    const Bytes table(*table_bytes);
     const std::size_t start = out.size();
     align(out);
     const std::uint64_t directory = out.size();
@@ -112,15 +127,15 @@ std::optional<std::uint64_t> copy_directory(Bytes source, std::uint64_t offset, 
     layout.put(out, directory, count, layout.count_size());
     std::optional<std::uint64_t> interoperability_entry;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint64_t entry = table + i * static_cast<std::uint64_t>(layout.entry_size());
+        const std::uint64_t entry = i * static_cast<std::uint64_t>(layout.entry_size());
         const std::uint64_t target = directory + static_cast<std::uint64_t>(layout.count_size()) +
                                      i * static_cast<std::uint64_t>(layout.entry_size());
         const std::uint64_t header = layout.big_tiff ? 12 : 8;  // tag, type, count
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(entry), header,
+        std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(entry), header,
                     out.begin() + static_cast<std::ptrdiff_t>(target));
-        const std::uint64_t tag = layout.get(source, entry, 2);
-        const std::uint64_t type = layout.get(source, entry + 2, 2);
-        const std::uint64_t values = layout.get(source, entry + 4, layout.big_tiff ? 8 : 4);
+        const std::uint64_t tag = layout.get(table, entry, 2);
+        const std::uint64_t type = layout.get(table, entry + 2, 2);
+        const std::uint64_t values = layout.get(table, entry + 4, layout.big_tiff ? 8 : 4);
         const int size = type_size(type);
         if (size == 0 || values > kMaxDirectoryBytes / static_cast<std::uint64_t>(size)) {
             out.resize(start);
@@ -129,7 +144,7 @@ std::optional<std::uint64_t> copy_directory(Bytes source, std::uint64_t offset, 
         const std::uint64_t bytes = values * static_cast<std::uint64_t>(size);
         const std::uint64_t value_at = entry + header;
         if (bytes <= static_cast<std::uint64_t>(layout.offset_size())) {
-            std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(value_at), layout.offset_size(),
+            std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(value_at), layout.offset_size(),
                         out.begin() + static_cast<std::ptrdiff_t>(target + header));
             if (tag == kInteroperabilityTag && exif != nullptr && values == 1)
                 interoperability_entry = target + header;
@@ -139,15 +154,16 @@ std::optional<std::uint64_t> copy_directory(Bytes source, std::uint64_t offset, 
                                       tag == kPixelXDimensionTag ? exif->width : exif->height);
             continue;
         }
-        const std::uint64_t data = layout.get(source, value_at, layout.offset_size());
-        if (!inside(source, data, bytes) || out.size() - start + bytes > kMaxDirectoryBytes) {
+        const std::uint64_t data = layout.get(table, value_at, layout.offset_size());
+        const auto value =
+            out.size() - start + bytes > kMaxDirectoryBytes ? std::nullopt : read_range(source, data, bytes);
+        if (!value) {
             out.resize(start);
             return std::nullopt;
         }
         align(out);
         layout.put(out, target + header, out.size(), layout.offset_size());
-        out.insert(out.end(), source.begin() + static_cast<std::ptrdiff_t>(data),
-                   source.begin() + static_cast<std::ptrdiff_t>(data + bytes));
+        out.insert(out.end(), value->begin(), value->end());
     }
     if (interoperability_entry) {
         const std::uint64_t nested = layout.get(Bytes(out), *interoperability_entry, layout.offset_size());
@@ -185,14 +201,15 @@ std::optional<std::uint64_t> entry_value_at(Bytes tiff, const Layout& layout, st
 
 }  // namespace
 
-void append_private_directories(Bytes source, std::vector<std::uint8_t>& output,
+void append_private_directories(const ByteSource& source, std::vector<std::uint8_t>& output,
                                 const std::vector<PrivateDirectory>& directories)
 {
-    if (source.size() < 8 || output.size() < 8)
+    const auto header = read_range(source, 0, 4);
+    if (!header || output.size() < 8)
         return;
     Layout layout;
-    layout.big_endian = source[0] == 'M';
-    layout.big_tiff = layout.get(source, 2, 2) == 43;
+    layout.big_endian = (*header)[0] == 'M';
+    layout.big_tiff = layout.get(Bytes(*header), 2, 2) == 43;
     for (const PrivateDirectory& d : directories) {
         const std::optional<std::uint64_t> pointer = entry_value_at(Bytes(output), layout, d.page, d.pointer_tag);
         if (!pointer)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "basics/byte_source.h"
 #include "basics/picture_bytes.h"
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct PrivateDirectory {
 // Appends each directory to `output` (a complete TIFF written from `source`)
 // and points its page's entry at it; a page whose pointer or directory is
 // not found keeps the placeholder, which readers take as no directory.
-void append_private_directories(Bytes source, std::vector<std::uint8_t>& output,
+void append_private_directories(const ByteSource& source, std::vector<std::uint8_t>& output,
                                 const std::vector<PrivateDirectory>& directories);
 
 }  // namespace pictograve::convert

@@ -24,12 +24,14 @@ TiffStream& stream_of(thandle_t handle)
 
 std::uint64_t stream_size(const TiffStream& s)
 {
-    return s.output != nullptr ? s.output->size() : s.input.size();
+    return s.output != nullptr ? s.output->size() : s.input->size();
 }
 
 tmsize_t read_stream(thandle_t handle, void* buffer, tmsize_t size)
 {
     TiffStream& s = stream_of(handle);
+    if (size < 0)
+        return -1;
     if (s.output != nullptr) {
         const std::uint64_t have = s.position < s.output->size() ? s.output->size() - s.position : 0;
         const std::uint64_t count = std::min<std::uint64_t>(have, static_cast<std::uint64_t>(size));
@@ -37,11 +39,11 @@ tmsize_t read_stream(thandle_t handle, void* buffer, tmsize_t size)
         s.position += count;
         return static_cast<tmsize_t>(count);
     }
-    const std::uint64_t have = s.position < s.input.size() ? s.input.size() - s.position : 0;
-    const std::uint64_t count = std::min<std::uint64_t>(have, static_cast<std::uint64_t>(size));
-    std::memcpy(buffer, s.input.data() + s.position, count);
-    s.position += count;
-    return static_cast<tmsize_t>(count);
+    const std::int64_t got = s.input->read_at(s.position, buffer, static_cast<std::size_t>(size));
+    if (got < 0)
+        return -1;
+    s.position += static_cast<std::uint64_t>(got);
+    return static_cast<tmsize_t>(got);
 }
 
 tmsize_t write_stream(thandle_t handle, void* buffer, tmsize_t size)
@@ -88,14 +90,10 @@ toff_t size_of_stream(thandle_t handle)
     return stream_size(stream_of(handle));
 }
 
-int map_stream(thandle_t handle, void** base, toff_t* size)
+// Never mapped: libtiff reads what it decodes, and only that is held.
+int map_stream(thandle_t, void**, toff_t*)
 {
-    TiffStream& s = stream_of(handle);
-    if (s.output != nullptr)
-        return 0;
-    *base = const_cast<std::uint8_t*>(s.input.data());
-    *size = s.input.size();
-    return 1;
+    return 0;
 }
 
 void unmap_stream(thandle_t, void*, toff_t) {}
@@ -166,12 +164,12 @@ void TiffHandle::open(const char* mode, std::uint64_t max_allocation)
         throw_tiff_failure(failure_, "not a readable TIFF file");
 }
 
-void TiffHandle::open_reader(Bytes data, std::uint64_t max_allocation)
+void TiffHandle::open_reader(const ByteSource& file, std::uint64_t max_allocation)
 {
-    stream_.input = data;
+    stream_.input = &file;
     // Strip and tile positions are read when they are needed, so a page that
     // claims millions of them costs nothing until it is checked.
-    open("rO", max_allocation);
+    open("rOm", max_allocation);
 }
 
 void TiffHandle::open_writer(std::vector<std::uint8_t>& bytes, bool big_endian, bool big_tiff,

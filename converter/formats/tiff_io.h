@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "basics/byte_source.h"
 #include "basics/picture_bytes.h"
 
 #include <cstdint>
@@ -24,9 +25,9 @@ struct TiffFailure {
 // message says the data ran out.
 [[noreturn]] void throw_tiff_failure(const TiffFailure& failure, const char* fallback);
 
-// Where a TIFF is read from or written to: the bytes in memory.
+// Where a TIFF is read from or written to.
 struct TiffStream {
-    Bytes input;                          // reading: the file, mapped by libtiff as it is
+    const ByteSource* input{};            // reading: the file, read piece by piece
     std::vector<std::uint8_t>* output{};  // writing: grows as libtiff writes
     std::uint64_t position = 0;
 };
@@ -40,9 +41,10 @@ public:
     TiffHandle(const TiffHandle&) = delete;
     TiffHandle& operator=(const TiffHandle&) = delete;
 
-    // Reads `data`; libtiff reads strips straight from it and never copies
+    // Reads `file`, which must outlive the handle. libtiff reads each strip
+    // or tile as it is decoded (long strips in parts) and never allocates
     // more than `max_allocation` bytes at once.
-    void open_reader(Bytes data, std::uint64_t max_allocation);
+    void open_reader(const ByteSource& file, std::uint64_t max_allocation);
     // Writes into `bytes`, in the byte order and variant given.
     void open_writer(std::vector<std::uint8_t>& bytes, bool big_endian, bool big_tiff, std::uint64_t max_allocation);
 

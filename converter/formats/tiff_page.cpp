@@ -4,6 +4,7 @@
 
 #include "basics/conversion_error.h"
 
+#include <algorithm>
 #include <string>
 
 namespace pictograve::convert {
@@ -174,6 +175,7 @@ void read_pieces(TIFF* tiff, TiffPageLayout& layout, std::uint64_t file_size, co
             damaged(std::string(piece) + " " + std::to_string(i) + " starts past the end of the file");
         if (length > file_size - offset)
             throw ConversionError("truncated TIFF data");
+        layout.largest_piece_bytes = std::max(layout.largest_piece_bytes, length);
     }
 }
 

@@ -30,6 +30,7 @@ struct TiffPageLayout {
     std::uint32_t tile_width = 0;
     std::uint32_t tile_height = 0;
     std::uint32_t rows_per_strip = 0;
+    std::uint64_t largest_piece_bytes = 0;  // stored bytes of its largest strip or tile
     std::uint16_t ycbcr_subsampling[2] = {1, 1};
     // JPEG pages in YCbCr are read and written as RGB; libjpeg converts.
     bool jpeg_rgb = false;

@@ -45,6 +45,38 @@ bool reads_whole_strips(const TiffPageLayout& layout)
     return !layout.tiled && layout.compression == COMPRESSION_JBIG;
 }
 
+// Codecs whose strips libtiff reads in parts, a few rows ahead of what it
+// decodes; the others need a whole strip at once.
+bool decodes_strips_in_parts(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return true;
+    default: return false;
+    }
+}
+
+// What libtiff holds of the stored bytes, per handle: a whole tile, a whole
+// strip for the codecs that need one, else about 16 rows' worth, doubled as
+// the buffer grows. (The JBIG check holds a copy of a strip too.)
+std::uint64_t stored_bytes_held(TIFF* tiff, const TiffPageLayout& layout)
+{
+    constexpr std::uint64_t kRowsAhead = 16;
+    constexpr std::uint64_t kBytesAhead = 5000;
+    if (layout.tiled || !decodes_strips_in_parts(layout.compression))
+        return layout.largest_piece_bytes * (layout.compression == COMPRESSION_JBIG ? 2 : 1);
+    return std::min(layout.largest_piece_bytes, 2 * (kRowsAhead * TIFFScanlineSize64(tiff) + kBytesAhead));
+}
+
 }  // namespace
 
 std::uint64_t TiffRowReader::memory_need(TIFF* tiff, const TiffPageLayout& layout)
@@ -63,7 +95,9 @@ std::uint64_t TiffRowReader::memory_need(TIFF* tiff, const TiffPageLayout& layou
         if (decodes_whole_pieces(layout.compression))
             need += TIFFStripSize64(tiff);
     }
-    return need;
+    // Strips of separate planes are read through a handle per plane.
+    const bool handle_per_plane = !layout.tiled && !reads_whole_strips(layout);
+    return need + (handle_per_plane ? planes : 1) * stored_bytes_held(tiff, layout);
 }
 
 TIFF* TiffPlaneHandles::at(std::size_t index, std::size_t page, std::uint64_t directory_offset)

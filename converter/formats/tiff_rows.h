@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "basics/picture_bytes.h"
+#include "basics/byte_source.h"
 #include "formats/tiff_io.h"
 #include "formats/tiff_page.h"
 
@@ -18,13 +18,16 @@ namespace pictograve::convert {
 // chain from its start.
 class TiffPlaneHandles {
 public:
-    TiffPlaneHandles(Bytes file, std::uint64_t max_allocation) : file_(file), max_allocation_(max_allocation) {}
+    TiffPlaneHandles(const ByteSource& file, std::uint64_t max_allocation)
+        : file_(file), max_allocation_(max_allocation)
+    {
+    }
     // Handle `index` at page `page`, whose directory starts at `directory_offset`.
     TIFF* at(std::size_t index, std::size_t page, std::uint64_t directory_offset);
     TiffHandle& handle(std::size_t index) { return *handles_[index]; }
 
 private:
-    Bytes file_;
+    const ByteSource& file_;
     std::uint64_t max_allocation_;
     std::vector<std::unique_ptr<TiffHandle>> handles_;
     std::vector<std::size_t> pages_;

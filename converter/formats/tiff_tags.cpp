@@ -101,13 +101,15 @@ int tiff_jpeg_quality(TIFF* tiff)
     return 75;
 }
 
-bool tiff_webp_lossless(TIFF* tiff, Bytes file)
+bool tiff_webp_lossless(TIFF* tiff, const ByteSource& file)
 {
     int error = 0;
     const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, 0, &error);
-    if (error != 0 || offset > file.size() || file.size() - offset < 16)
+    // A RIFF header, then the first chunk's name.
+    std::uint8_t start[16] = {};
+    if (error != 0 || file.read_at(offset, start, sizeof start) != sizeof start)
         return false;
-    return std::memcmp(file.data() + offset + 12, "VP8L", 4) == 0;
+    return std::memcmp(start + 12, "VP8L", 4) == 0;
 }
 
 }  // namespace pictograve::convert

@@ -20,6 +20,6 @@ int tiff_jpeg_quality(TIFF* tiff);
 
 // Whether a WebP-compressed page holds lossless WebP (checked on its first
 // strip or tile).
-bool tiff_webp_lossless(TIFF* tiff, Bytes file);
+bool tiff_webp_lossless(TIFF* tiff, const ByteSource& file);
 
 }  // namespace pictograve::convert

@@ -13,13 +13,10 @@ namespace pictograve::convert {
 std::vector<std::string> convert_file(const std::string& path, ScalePercents percents, const Limits& limits)
 {
     const FolderEntry entry(path);
-    const InputFile input(entry.folder(), entry.name(), limits);
-    // The file's bytes are held throughout, so they count against the ceiling.
-    Limits rest = limits;
-    rest.memory_held += input.bytes().size();
+    InputFile input(entry.folder(), entry.name());
     // A large output goes to the new file as it is made rather than into memory.
     FileReplacement output(entry.folder(), entry.name());
-    const ShrinkResult result = shrink_picture(input.bytes(), percents, rest, output);
+    const ShrinkResult result = shrink_file(input, percents, limits, output);
     if (!result.unchanged) {
         input.check_unchanged(entry.folder(), entry.name());
         output.commit(input.status());

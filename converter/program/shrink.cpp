@@ -44,11 +44,9 @@ ShrinkResult shrink_by_format(Bytes data, ScalePercents percents, const Limits& 
     throw ConversionError("not a picture in a known format");
 }
 
-}  // namespace
-
-ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output)
+// Whatever the codec did not write to the output as it went is written now.
+ShrinkResult written_to(OutputSink& output, ShrinkResult result)
 {
-    ShrinkResult result = shrink_by_format(data, percents, limits, output);
     if (!result.unchanged && !result.written) {
         output.write(result.bytes);
         result.bytes = {};
@@ -57,15 +55,54 @@ ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& li
     return result;
 }
 
-ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits)
+// The new file's bytes, wherever the codec put them, in the result.
+ShrinkResult held_from(MemorySink& output, ShrinkResult result)
 {
-    MemorySink output;
-    ShrinkResult result = shrink_by_format(data, percents, limits, output);
     if (result.written) {
         result.bytes = output.take();
         result.written = false;
     }
     return result;
+}
+
+}  // namespace
+
+ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output)
+{
+    return written_to(output, shrink_by_format(data, percents, limits, output));
+}
+
+ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    MemorySink output;
+    return held_from(output, shrink_by_format(data, percents, limits, output));
+}
+
+ShrinkResult shrink_file(InputFile& file, ScalePercents percents, const Limits& limits, OutputSink& output)
+{
+    // Enough of the start of the file to tell TIFF from every other format.
+    std::uint8_t start[16] = {};
+    const std::int64_t got = file.read_at(0, start, sizeof start);
+    if (got > 0 && detect_format({start, static_cast<std::size_t>(got)}) == PictureFormat::Tiff) {
+        try {
+            return written_to(output, shrink_tiff(file, percents, limits));
+        } catch (const ConversionError&) {
+            // A file written to while it was read seems damaged; say what happened.
+            file.check_not_written();
+            throw;
+        }
+    }
+    const Bytes bytes = file.read_whole(limits);
+    // The file's bytes are held throughout, so they count against the ceiling.
+    Limits rest = limits;
+    rest.memory_held += bytes.size();
+    return shrink_picture(bytes, percents, rest, output);
+}
+
+ShrinkResult shrink_file(InputFile& file, ScalePercents percents, const Limits& limits)
+{
+    MemorySink output;
+    return held_from(output, shrink_file(file, percents, limits, output));
 }
 
 }  // namespace pictograve::convert

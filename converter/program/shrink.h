@@ -6,6 +6,7 @@
 #include "basics/output_sink.h"
 #include "basics/picture_bytes.h"
 #include "basics/picture_size.h"
+#include "files/input_file.h"
 
 namespace pictograve::convert {
 
@@ -18,5 +19,10 @@ ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& li
 // The same, with the new file's bytes written to `output` (nothing when the
 // result is unchanged): as they are made where the codec can, else at the end.
 ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output);
+
+// The same for an open file. TIFF is read piece by piece as it is decoded,
+// so the file is never held whole; other formats are read into memory first.
+ShrinkResult shrink_file(InputFile& file, ScalePercents percents, const Limits& limits);
+ShrinkResult shrink_file(InputFile& file, ScalePercents percents, const Limits& limits, OutputSink& output);
 
 }  // namespace pictograve::convert

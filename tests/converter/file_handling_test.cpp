@@ -11,7 +11,9 @@
 #include "files/input_file.h"
 #include "picture_fixtures.h"
 #include "program/failure_line.h"
+#include "program/shrink.h"
 #include "temporary_folder.h"
+#include "tiff_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -210,13 +212,25 @@ INSTANTIATE_TEST_SUITE_P(
 std::string g_file_being_read;
 std::function<void()> g_after_first_read;
 
-ssize_t read_then_change(int fd, void* buffer, std::size_t count)
+void change_after_first_read()
 {
-    const ssize_t got = ::read(fd, buffer, std::min<std::size_t>(count, 100));
     if (g_after_first_read) {
         g_after_first_read();
         g_after_first_read = nullptr;
     }
+}
+
+ssize_t read_then_change(int fd, void* buffer, std::size_t count)
+{
+    const ssize_t got = ::read(fd, buffer, std::min<std::size_t>(count, 100));
+    change_after_first_read();
+    return got;
+}
+
+ssize_t pread_then_change(int fd, void* buffer, std::size_t count, off_t offset)
+{
+    const ssize_t got = ::pread(fd, buffer, count, offset);
+    change_after_first_read();
     return got;
 }
 
@@ -232,6 +246,7 @@ void PrintTo(const ChangeCase& c, std::ostream* out)
 
 class ChangeWhileReadingTest : public ::testing::TestWithParam<ChangeCase> {};
 
+// A file read whole before it is decoded.
 TEST_P(ChangeWhileReadingTest, IsNoticed)
 {
     TemporaryFolder folder;
@@ -243,9 +258,34 @@ TEST_P(ChangeWhileReadingTest, IsNoticed)
 
     const FolderEntry entry(g_file_being_read);
     try {
-        const InputFile input(entry.folder(), entry.name(), Limits{}, read_then_change);
+        InputFile input(entry.folder(), entry.name(), read_then_change);
+        const Bytes bytes = input.read_whole(Limits{});
         EXPECT_FALSE(changes) << "a change went unnoticed";
-        EXPECT_EQ(ByteVector(input.bytes().begin(), input.bytes().end()), original);
+        EXPECT_EQ(ByteVector(bytes.begin(), bytes.end()), original);
+    } catch (const ConversionError& error) {
+        EXPECT_TRUE(changes) << error.what();
+        EXPECT_STREQ(error.what(), "the file changed while it was read");
+    }
+}
+
+// A TIFF, read piece by piece as it is decoded: a change makes it fail or
+// seem damaged, or goes unseen until the end; either way it is told as a
+// change, before anything is replaced.
+TEST_P(ChangeWhileReadingTest, IsNoticedWhenReadPieceByPiece)
+{
+    TemporaryFolder folder;
+    g_file_being_read = folder.file("scan.tif");
+    write_bytes(g_file_being_read, make_tiff({{.width = 300, .height = 200, .compression = COMPRESSION_LZW}}));
+    g_after_first_read = GetParam().change;
+    const bool changes = GetParam().change != nullptr;
+
+    const FolderEntry entry(g_file_being_read);
+    try {
+        InputFile input(entry.folder(), entry.name(), ::read, pread_then_change);
+        const ShrinkResult result = shrink_file(input, {50, 50}, Limits{});
+        input.check_unchanged(entry.folder(), entry.name());
+        EXPECT_FALSE(changes) << "a change went unnoticed";
+        EXPECT_EQ(inspect_tiff(result.bytes).pages.at(0).width, 150);
     } catch (const ConversionError& error) {
         EXPECT_TRUE(changes) << error.what();
         EXPECT_STREQ(error.what(), "the file changed while it was read");
@@ -279,18 +319,18 @@ TEST(FileHandling, ReplacedOrRewrittenFileIsNotOverwritten)
     write_bytes(path, make_png(quadrants(64, 48, false), {.kind = PngKind::Rgb8}));
     const FolderEntry entry(path);
 
-    const InputFile replaced(entry.folder(), entry.name(), Limits{});
+    const InputFile replaced(entry.folder(), entry.name());
     replaced.check_unchanged(entry.folder(), entry.name());
     write_bytes(folder.file("other.png"), {'o'});
     ASSERT_EQ(::rename(folder.file("other.png").c_str(), path.c_str()), 0);
     EXPECT_THROW(replaced.check_unchanged(entry.folder(), entry.name()), ConversionError);
 
-    const InputFile rewritten(entry.folder(), entry.name(), Limits{});
+    const InputFile rewritten(entry.folder(), entry.name());
     const timespec later[2] = {{0, UTIME_OMIT}, {2'000'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
     EXPECT_THROW(rewritten.check_unchanged(entry.folder(), entry.name()), ConversionError);
 
-    const InputFile removed(entry.folder(), entry.name(), Limits{});
+    const InputFile removed(entry.folder(), entry.name());
     ASSERT_EQ(::unlink(path.c_str()), 0);
     EXPECT_THROW(removed.check_unchanged(entry.folder(), entry.name()), ConversionError);
 }
@@ -304,7 +344,7 @@ TEST(FileHandling, PermissionsChangedWhileConvertingAreKept)
     write_bytes(path, {'o', 'l', 'd'});
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     const FolderEntry entry(path);
-    const InputFile input(entry.folder(), entry.name(), Limits{});
+    const InputFile input(entry.folder(), entry.name());
     ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
 
     const std::vector<std::uint8_t> contents = {'n', 'e', 'w'};
@@ -370,7 +410,8 @@ TEST(FileHandling, FileLargerThanTheMemoryCeilingIsRefusedBeforeReading)
     Limits limits;
     limits.max_memory_bytes = 2 << 20;
     try {
-        const InputFile input(entry.folder(), entry.name(), limits);
+        InputFile input(entry.folder(), entry.name());
+        input.read_whole(limits);
         ADD_FAILURE() << "read a file over the ceiling";
     } catch (const ConversionError& error) {
         EXPECT_STREQ(error.what(),

@@ -102,7 +102,7 @@ TEST_P(Replacement, HoldsWhatWasWrittenOrLeavesTheOriginal)
     write_bytes(path, original);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     const FolderEntry entry(path);
-    const InputFile input(entry.folder(), entry.name(), Limits{});
+    const InputFile input(entry.folder(), entry.name());
 
     std::optional<ByteVector> expected;
     {
@@ -204,8 +204,9 @@ TEST_P(StreamedPng, ConvertsAndReadsBackTheSameAsHeldInMemory)
     const std::string text(held.bytes.begin(), held.bytes.end());
     EXPECT_EQ(text.find("IEND"), text.size() - 8);
     const std::uint64_t raw = std::uint64_t{kThumbnailSide} * kThumbnailSide * 8;
-    if (GetParam().full_matching_kept)
+    if (GetParam().full_matching_kept) {
         EXPECT_LT(held.bytes.size(), raw / 8);  // run-length matching leaves over a quarter
+    }
     const std::vector<std::uint8_t> rgba = decode_png_rgba(held.bytes, Limits{});
     ASSERT_EQ(rgba.size(), std::size_t{kThumbnailSide} * kThumbnailSide * 4);
     const std::array<double, 4> mean = mean_colour(rgba);
