@@ -3,6 +3,9 @@
 
 #include "formats/png_codec.h"
 
+#include "formats/png_image_data.h"
+#include "formats/png_row_filter.h"
+
 #include "basics/conversion_error.h"
 #include "basics/exif_pixel_size.h"
 #include "basics/output_sink.h"
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -323,8 +327,37 @@ struct EncodableRows {
     std::vector<png_byte> palette_alpha;
 };
 
-// A PNG encoder fed one row at a time; the file's bytes go to `out` as
-// they are made.
+// The filter set and pixel size of rows as libpng's writer would treat them.
+PngRowFilter row_filter_for(const EncodableRows& rows)
+{
+    const int channels = rows.colour_type == PNG_COLOR_TYPE_PALETTE      ? 1
+                         : rows.colour_type == PNG_COLOR_TYPE_RGB        ? 3
+                         : rows.colour_type == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                         : rows.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                         : 1;
+    return PngRowFilter(
+        rows.stride, channels * rows.depth / 8,
+        png_filters_for(rows.width, rows.height, rows.depth, rows.colour_type == PNG_COLOR_TYPE_PALETTE));
+}
+
+// Copies a row of host-order samples into the file's byte order.
+void load_row(const EncodableRows& rows, const std::uint8_t* row, std::uint8_t* out)
+{
+    if (rows.depth != 16) {
+        std::memcpy(out, row, rows.stride);
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < rows.stride; i += 2) {
+        std::uint16_t sample;
+        std::memcpy(&sample, row + i, 2);
+        out[i] = static_cast<std::uint8_t>(sample >> 8);
+        out[i + 1] = static_cast<std::uint8_t>(sample & 0xff);
+    }
+}
+
+// A PNG encoder fed filtered rows; the file's bytes go to `out` as they are
+// made. libpng writes the chunks around the pixels; the image data is
+// compressed here, so that rows filtered once can feed several encoders.
 class PngRowWriter {
 public:
     PngRowWriter(const EncodableRows& rows, const PngTraits& traits, int strategy, const Limits& limits,
@@ -337,8 +370,6 @@ public:
             png_set_write_fn(png, &out_, write_to_sink, flush_nothing);
             png_set_benign_errors(png, 1);
             png_set_user_limits(png, side_limit(limits), side_limit(limits));
-            png_set_compression_strategy(png, strategy);
-            png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
             png_set_IHDR(png, info, rows.width, rows.height, rows.depth, rows.colour_type, PNG_INTERLACE_NONE,
                          PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
             if (rows.colour_type == PNG_COLOR_TYPE_PALETTE) {
@@ -346,44 +377,47 @@ public:
                 if (!rows.palette_alpha.empty())
                     png_set_tRNS(png, info, rows.palette_alpha.data(), static_cast<int>(rows.palette_alpha.size()),
                                  nullptr);
-                png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
             }
             write_colour_chunks(png, info, traits);
             png_write_info(png, info);
-            if (rows.depth == 16)
-                png_set_swap(png);
         });
-        header_ = size();
+        const std::uint64_t image_bytes = (std::uint64_t{rows.stride} + 1) * static_cast<std::uint64_t>(rows.height);
+        compressor_.emplace(strategy, image_bytes, [this](std::span<const std::uint8_t> piece) {
+            write_chunk("IDAT", piece.data(), piece.size());
+        });
     }
     PngRowWriter(const PngRowWriter&) = delete;
     PngRowWriter& operator=(const PngRowWriter&) = delete;
 
-    void write_row(const void* row)
-    {
-        png_structp png = state_.png;
-        guarded(png, state_.failure, [&] { png_write_row(png, static_cast<png_const_bytep>(row)); });
-    }
+    // A row as PngRowFilter gives it: the filter type byte, then the row.
+    void write_row(std::span<const std::uint8_t> filtered) { compressor_->compress(filtered); }
 
-    // The bytes written so far, and those of them after the header chunks.
+    // The bytes written so far.
     std::uint64_t size() const { return out_.size() - start_; }
-    std::uint64_t data_size() const { return size() - header_; }
+
+    // The compressed image data so far, whether written out yet or not.
+    std::uint64_t compressed_bytes() const { return compressor_->compressed_bytes(); }
 
     void finish()
     {
-        png_structp png = state_.png;
-        png_infop info = state_.info;
-        guarded(png, state_.failure, [&] {
-            // libpng would write eXIf again after the pixels; once is right.
-            png_set_invalid(png, info, PNG_INFO_eXIf);
-            png_write_end(png, info);
-        });
+        compressor_->finish();
+        // libpng would write eXIf again after the pixels; once is right, so
+        // nothing but the end chunk follows them.
+        write_chunk("IEND", nullptr, 0);
     }
 
 private:
+    void write_chunk(const char* name, const std::uint8_t* data, std::size_t size)
+    {
+        png_structp png = state_.png;
+        guarded(png, state_.failure,
+                [&] { png_write_chunk(png, reinterpret_cast<png_const_bytep>(name), data, size); });
+    }
+
     PngWriteState state_;
     OutputSink& out_;
     std::uint64_t start_;
-    std::uint64_t header_ = 0;
+    std::optional<PngImageDataCompressor> compressor_;
 };
 
 std::vector<std::uint8_t> write_png(const EncodableRows& rows, const PngTraits& traits, int strategy,
@@ -391,8 +425,11 @@ std::vector<std::uint8_t> write_png(const EncodableRows& rows, const PngTraits& 
 {
     MemorySink out;
     PngRowWriter writer(rows, traits, strategy, limits, out);
-    for (int y = 0; y < rows.height; ++y)
-        writer.write_row(rows.data + rows.stride * y);
+    PngRowFilter filter = row_filter_for(rows);
+    for (int y = 0; y < rows.height; ++y) {
+        load_row(rows, rows.data + rows.stride * y, filter.next_row());
+        writer.write_row(filter.filter_row());
+    }
     writer.finish();
     return out.take();
 }
@@ -443,41 +480,36 @@ private:
     bool overflowed_ = false;
 };
 
-// Full matching costs several times the time of run-length matching; it pays
-// only where it finds repeats that run-length matching after the row filters
-// cannot see (tiled patterns, text), and then it is far smaller.
-bool full_matching_pays(std::uint64_t matched, std::uint64_t run_length)
-{
-    return matched * 10 <= run_length * 9;
-}
-
 // The same choice for rows that are never held together: both encoders take
-// each row. The run-length file goes to `out` as it is made; the full-matching
-// one is held in memory and replaces it at the end if smaller. Full matching
-// is given up as soon as, after a mebibyte of rows, it is not clearly the
-// smaller, or when its file passes kHeldFullMatchingBytes.
+// each row, filtered once. The run-length file goes to `out` as it is made;
+// the full-matching one is held in memory (up to kHeldFullMatchingBytes) and
+// replaces it at the end if smaller. Full matching is given up as soon as it
+// cannot pay (see matched_may_pay).
 class StreamingCompressor {
 public:
     StreamingCompressor(const EncodableRows& format, const PngTraits& traits, const Limits& limits, OutputSink& out)
-        : out_(out),
+        : format_(format),
+          filter_(row_filter_for(format)),
+          out_(out),
           start_(out.size()),
           run_length_(format, traits, Z_RLE, limits, out),
-          matched_bytes_(kHeldFullMatchingBytes),
-          row_bytes_(format.stride)
+          matched_bytes_(kHeldFullMatchingBytes)
     {
         matched_.emplace(format, traits, Z_DEFAULT_STRATEGY, limits, matched_bytes_);
     }
 
     void write_row(const void* row)
     {
-        run_length_.write_row(row);
-        raw_ += row_bytes_;
+        load_row(format_, static_cast<const std::uint8_t*>(row), filter_.next_row());
+        const std::span<const std::uint8_t> filtered = filter_.filter_row();
+        run_length_.write_row(filtered);
+        raw_ += format_.stride;
         if (matched_) {
-            matched_->write_row(row);
-            if ((raw_ >= (std::uint64_t{1} << 20) &&
-                 !full_matching_pays(matched_->data_size(), run_length_.data_size())) ||
-                matched_bytes_.overflowed())
-                give_up_full_matching();
+            matched_->write_row(filtered);
+            if (!matched_may_pay()) {
+                matched_.reset();
+                matched_bytes_.release();
+            }
         }
     }
 
@@ -494,18 +526,32 @@ public:
     }
 
 private:
-    void give_up_full_matching()
+    // Once a mebibyte of rows is in, full matching goes on only while its
+    // output is at least a tenth smaller than run-length matching's, which
+    // takes several times less time. Runs are all a flat picture or a
+    // photograph holds, and there the run-length output is as small or
+    // smaller; repeats farther than the row above (tiled patterns, text)
+    // are what only full matching finds, and there it is far smaller. Below
+    // 64 KiB of run-length output the sizes say too little to decide. The
+    // sizes compared are what zlib has given out, which lags its input by a
+    // block or so in both encoders.
+    bool matched_may_pay() const
     {
-        matched_.reset();
-        matched_bytes_.release();
+        if (matched_bytes_.overflowed())
+            return false;
+        if (raw_ < (std::uint64_t{1} << 20))
+            return true;
+        const std::uint64_t runs = run_length_.compressed_bytes();
+        return runs < (std::uint64_t{64} << 10) || matched_->compressed_bytes() * 10 <= runs * 9;
     }
 
+    EncodableRows format_;
+    PngRowFilter filter_;
     OutputSink& out_;
     std::uint64_t start_;
     PngRowWriter run_length_;
     CappedMemorySink matched_bytes_;
     std::optional<PngRowWriter> matched_;
-    std::size_t row_bytes_;
     std::uint64_t raw_ = 0;
 };
 
