@@ -4,18 +4,22 @@
 
 #include "basics/conversion_error.h"
 #include "basics/exif_pixel_size.h"
+#include "files/one_processor_scope.h"
 #include "files/standard_error_silencer.h"
 #include "formats/heif_boxes.h"
 #include "formats/heif_encoder_settings.h"
 #include "formats/heif_memory.h"
 #include "formats/heif_orientation_writer.h"
+#include "formats/heif_samples.h"
 #include "pixels/resizer.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,6 +70,7 @@ struct Picture {
     int bits = 8;
     bool alpha = false;
     bool premultiplied = false;
+    HeifChroma chroma = HeifChroma::Unknown;
     std::vector<OrientationProperty> orientation;
 };
 
@@ -106,6 +111,9 @@ public:
 
     ShrinkResult run(const HeifLayout& layout, ScalePercents percents)
     {
+        // A lone AV1 picture decodes on one thread (grids keep a thread per
+        // tile, each small): see OneProcessorScope.
+        av1_on_one_processor_ = kind_ == HeifKind::Avif && layout.largest_grid_tiles == 0;
         input_ = own_context();
         api_.context_set_maximum_image_size_limit(input_.get(),
                                                   static_cast<int>(std::min<std::uint64_t>(limits_.max_side, INT_MAX)));
@@ -188,6 +196,8 @@ private:
                 throw ConversionError("unsupported HEIF feature (" + std::to_string(picture.bits) + "-bit samples)");
             picture.alpha = api_.image_handle_has_alpha_channel(handle) != 0;
             picture.premultiplied = picture.alpha && api_.image_handle_is_premultiplied_alpha(handle) != 0;
+            if (const auto found = layout.chroma.find(id); found != layout.chroma.end())
+                picture.chroma = found->second;
             if (const auto found = layout.transformations.find(id); found != layout.transformations.end()) {
                 picture.orientation = found->second.orientation;
                 if (found->second.clean_aperture)
@@ -203,8 +213,11 @@ private:
         return Owned<heif_image>(image, [&api = api_](heif_image* i) { api.image_release(i); });
     }
 
-    // The stored pixels, as interleaved RGB(A): rotations, mirrorings and the
-    // crop stay to the viewer.
+    // The stored pixels: rotations, mirrorings and the crop stay to the
+    // viewer. Without alpha, the decoder's own planes (YCbCr at its chroma
+    // subsampling, or grey), which spares a converted copy of the whole
+    // picture and keeps the chroma; with alpha, interleaved RGBA, so the
+    // resizer can weigh colour by coverage.
     Owned<heif_image> decode(const Picture& picture)
     {
         Owned<heif_decoding_options> options(api_.decoding_options_alloc(),
@@ -212,71 +225,87 @@ private:
         options->ignore_transformations = 1;
         if (options->version >= 3)
             options->strict_decoding = 1;
-        heif_image* image = nullptr;
-        kDamaged.check(api_.decode_image(picture.handle.get(), &image, heif_colorspace_RGB,
-                                         interleaved_chroma(picture.alpha, picture.bits > 8), options.get()));
-        auto owned = own_image(image);
-        if (api_.image_get_primary_width(image) != picture.stored.width ||
-            api_.image_get_primary_height(image) != picture.stored.height)
+        const auto decode_as = [&](heif_colorspace colorspace, heif_chroma chroma) {
+            heif_image* image = nullptr;
+            kDamaged.check(api_.decode_image(picture.handle.get(), &image, colorspace, chroma, options.get()));
+            return own_image(image);
+        };
+        std::optional<OneProcessorScope> one_processor;
+        if (av1_on_one_processor_)
+            one_processor.emplace();
+        Owned<heif_image> image;
+        switch (picture.alpha ? HeifChroma::Unknown : picture.chroma) {
+        case HeifChroma::Grey: image = decode_as(heif_colorspace_monochrome, heif_chroma_monochrome); break;
+        case HeifChroma::Subsampled420: image = decode_as(heif_colorspace_YCbCr, heif_chroma_420); break;
+        case HeifChroma::Subsampled422: image = decode_as(heif_colorspace_YCbCr, heif_chroma_422); break;
+        case HeifChroma::Full444: image = decode_as(heif_colorspace_YCbCr, heif_chroma_444); break;
+        case HeifChroma::Unknown:
+            image = decode_as(heif_colorspace_RGB, interleaved_chroma(picture.alpha, picture.bits > 8));
+            break;
+        }
+        if (api_.image_get_primary_width(image.get()) != picture.stored.width ||
+            api_.image_get_primary_height(image.get()) != picture.stored.height)
             throw ConversionError("damaged HEIF data (the picture is not the size its header gives)");
-        return owned;
+        return image;
     }
 
+    // A new picture of the source's layout, each plane resampled on its own.
     Owned<heif_image> shrink(const Picture& picture, const heif_image& source, Size target)
     {
-        const int channels = picture.alpha ? 4 : 3;
-        const bool high_depth = picture.bits > 8;
+        const heif_colorspace colorspace = api_.image_get_colorspace(&source);
+        const heif_chroma chroma = api_.image_get_chroma_format(&source);
         heif_image* created = nullptr;
-        kCannotEncode.check(api_.image_create(target.width, target.height, heif_colorspace_RGB,
-                                              interleaved_chroma(picture.alpha, high_depth), &created));
+        kCannotEncode.check(api_.image_create(target.width, target.height, colorspace, chroma, &created));
         auto shrunk = own_image(created);
-        kCannotEncode.check(
-            api_.image_add_plane(created, heif_channel_interleaved, target.width, target.height, picture.bits));
-        int target_stride = 0;
-        std::uint8_t* target_rows = api_.image_get_plane(created, heif_channel_interleaved, &target_stride);
-        int source_stride = 0;
-        const std::uint8_t* source_rows =
-            api_.image_get_plane_readonly(&source, heif_channel_interleaved, &source_stride);
-        if (!target_rows || !source_rows)
-            throw ConversionError("cannot encode the HEIF picture");
 
-        const bool last_is_alpha = picture.alpha && !picture.premultiplied;
-        const ResampleFilter filter = picture.alpha ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3;
-        const std::size_t row_samples = static_cast<std::size_t>(target.width) * channels;
-        if (!high_depth) {
-            int row = 0;
-            Resizer<std::uint8_t> resizer(picture.cropped.width, picture.cropped.height, target.width, target.height,
-                                          channels, last_is_alpha, filter, [&](const std::uint8_t* samples) {
-                                              std::copy_n(samples, row_samples, target_rows + row++ * target_stride);
-                                          });
-            for (int y = 0; y < picture.cropped.height; ++y)
-                resizer.push_row(source_rows + static_cast<std::size_t>(picture.top + y) * source_stride +
-                                 static_cast<std::size_t>(picture.left) * channels);
-        } else {
-            // Samples of 10 or 12 bits are resampled as 16-bit ones, which
-            // also clips the filter's overshoot at the top of their range.
-            const int shift = 16 - picture.bits;
-            const int top = (1 << picture.bits) - 1;
-            int row = 0;
-            Resizer<std::uint16_t> resizer(
-                picture.cropped.width, picture.cropped.height, target.width, target.height, channels, last_is_alpha,
-                filter, [&](const std::uint16_t* samples) {
-                    auto* out = reinterpret_cast<std::uint16_t*>(target_rows + row++ * target_stride);
-                    for (std::size_t i = 0; i < row_samples; ++i)
-                        out[i] = static_cast<std::uint16_t>(std::min(top, (samples[i] + (1 << shift >> 1)) >> shift));
-                });
-            std::vector<std::uint16_t> widened(static_cast<std::size_t>(picture.cropped.width) * channels);
-            for (int y = 0; y < picture.cropped.height; ++y) {
-                const auto* in = reinterpret_cast<const std::uint16_t*>(
-                                     source_rows + static_cast<std::size_t>(picture.top + y) * source_stride) +
-                                 static_cast<std::size_t>(picture.left) * channels;
-                for (std::size_t i = 0; i < widened.size(); ++i)
-                    widened[i] = static_cast<std::uint16_t>(std::min<int>(in[i], top) << shift);
-                resizer.push_row(widened.data());
-            }
+        const auto resample = [&](heif_channel channel, int channels, int across, int down,
+                                  const HeifSampleLayout& layout) {
+            // A plane subsampled by `across` x `down` covers the rounded-up share of the picture.
+            const Size plane_target{(target.width + across - 1) / across, (target.height + down - 1) / down};
+            const int left = picture.left / across;
+            const int top = picture.top / down;
+            const Size plane_source{(picture.left + picture.cropped.width + across - 1) / across - left,
+                                    (picture.top + picture.cropped.height + down - 1) / down - top};
+            // Through the full size where that still shrinks the plane.
+            const bool whole_across = target.width <= plane_source.width;
+            const bool whole_down = target.height <= plane_source.height;
+            const Size resized{whole_across ? target.width : plane_target.width,
+                               whole_down ? target.height : plane_target.height};
+            const Size block{whole_across ? across : 1, whole_down ? down : 1};
+            const int bits = channel == heif_channel_interleaved
+                                 ? picture.bits
+                                 : api_.image_get_bits_per_pixel_range(&source, channel);
+            kCannotEncode.check(api_.image_add_plane(created, channel, plane_target.width, plane_target.height, bits));
+            int target_stride = 0;
+            std::uint8_t* target_rows = api_.image_get_plane(created, channel, &target_stride);
+            int source_stride = 0;
+            const std::uint8_t* source_rows = api_.image_get_plane_readonly(&source, channel, &source_stride);
+            if (!target_rows || !source_rows || bits < 1 || bits > 16)
+                throw ConversionError("cannot encode the HEIF picture");
+            HeifSampleLayout plane_layout = layout;
+            plane_layout.channels = channels;
+            plane_layout.bits = bits;
+            resample_heif_samples(
+                {.rows = source_rows, .stride = source_stride, .left = left, .top = top, .size = plane_source},
+                plane_layout, resized, block, target_rows, target_stride);
+        };
+
+        if (chroma == heif_chroma_interleaved_RGB || chroma == heif_chroma_interleaved_RGBA ||
+            chroma == heif_chroma_interleaved_RRGGBB_LE || chroma == heif_chroma_interleaved_RRGGBBAA_LE) {
+            resample(heif_channel_interleaved, picture.alpha ? 4 : 3, 1, 1,
+                     {.last_is_alpha = picture.alpha && !picture.premultiplied,
+                      .filter = picture.alpha ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3});
+            if (picture.premultiplied)
+                api_.image_set_premultiplied_alpha(created, 1);
+            return shrunk;
         }
-        if (picture.premultiplied)
-            api_.image_set_premultiplied_alpha(created, 1);
+        resample(heif_channel_Y, 1, 1, 1, {});
+        if (colorspace == heif_colorspace_YCbCr) {
+            const int across = chroma == heif_chroma_444 ? 1 : 2;
+            const int down = chroma == heif_chroma_420 ? 2 : 1;
+            resample(heif_channel_Cb, 1, across, down, {});
+            resample(heif_channel_Cr, 1, across, down, {});
+        }
         return shrunk;
     }
 
@@ -346,7 +375,7 @@ private:
     void encode(const Picture& picture, heif_image& image, Size size, bool primary)
     {
         const bool two_profiles = copy_colour_profile(picture, image);
-        const HeifEncoderSettings settings = heif_encoder_settings(kind_);
+        const HeifEncoderSettings settings = heif_encoder_settings(kind_, api_.image_get_chroma_format(&image));
         heif_encoder* created = nullptr;
         kCannotEncode.check(api_.context_get_encoder_for_format(
             nullptr, kind_ == HeifKind::Avif ? heif_compression_AV1 : heif_compression_HEVC, &created));
@@ -390,6 +419,7 @@ private:
     const Limits& limits_;
     Owned<heif_context> input_;
     Owned<heif_context> output_;
+    bool av1_on_one_processor_ = false;
 };
 
 }  // namespace
@@ -404,6 +434,11 @@ ShrinkResult shrink_heif(Bytes data, ScalePercents percents, const Limits& limit
     if (layout.largest_grid_tiles > kMaxGridTiles)
         throw ConversionError("picture too large: a grid of " + std::to_string(layout.largest_grid_tiles) +
                               " tiles, more than " + std::to_string(kMaxGridTiles));
+    // Large blocks straight from the system and back to it when freed: the
+    // decoders free and allocate picture-sized blocks in turn, and glibc's
+    // growing threshold would otherwise keep the freed ones (6 MB more peak
+    // for a 12-megapixel HEIC).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const StandardErrorSilencer quiet;
     return HeifShrinker(heif_api(library_name), data, kind, limits).run(layout, percents);
 }

@@ -4,6 +4,8 @@
 
 #include "formats/heif_boxes.h"
 
+#include <libheif/heif.h>
+
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,8 @@ struct HeifEncoderSettings {
     std::vector<std::pair<const char*, int>> integers;
 };
 
-HeifEncoderSettings heif_encoder_settings(HeifKind kind);
+// `chroma`: the layout of the picture handed to the encoder; YCbCr is coded
+// at its own subsampling, anything else in 4:2:0.
+HeifEncoderSettings heif_encoder_settings(HeifKind kind, heif_chroma chroma);
 
 }  // namespace pictograve::convert

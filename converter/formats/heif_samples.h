@@ -26,9 +26,13 @@ struct HeifSampleLayout {
     ResampleFilter filter = ResampleFilter::Lanczos3;
 };
 
-// Resamples `source` into `target` (rows `target_stride` bytes apart) with
-// our resizer, one row at a time.
-void resample_heif_samples(const HeifSampleBlock& source, const HeifSampleLayout& layout, std::uint8_t* target,
-                           int target_stride, Size target_size);
+// Resamples `source` with our resizer, one row at a time, to `resized`, then
+// averages blocks of `block` samples (the last ones of a row or column may
+// be cut short) into `target`, rows `target_stride` bytes apart. Subsampled
+// chroma goes through the full picture size and a block of the subsampling:
+// decoders repeat each chroma sample over its block, and an average is what
+// such a block shows closest to the picture resized whole.
+void resample_heif_samples(const HeifSampleBlock& source, const HeifSampleLayout& layout, Size resized, Size block,
+                           std::uint8_t* target, int target_stride);
 
 }  // namespace pictograve::convert
