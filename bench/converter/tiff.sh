@@ -9,9 +9,10 @@
 # copy in place to 40%. The three pipelines take turns, their order rotating,
 # ROUNDS times over each file in one session; the medians are printed.
 #
-# usage: bench/converter/tiff.sh [WORK_DIR] [CONVERTER]
+# usage: bench/converter/tiff.sh [WORK_DIR] [CONVERTER] [BEFORE]
 #   WORK_DIR   inputs and outputs; default ${TMPDIR:-/tmp}/pictograve-tiff-bench
 #   CONVERTER  default build/bin/pictograve-convert
+#   BEFORE     another converter (an earlier build), measured in the same turns
 #   ROUNDS     environment; default 3
 set -euo pipefail
 
@@ -21,6 +22,8 @@ CONVERTER=$(realpath "${2:-$ROOT/build/bin/pictograve-convert}")
 ROUNDS=${ROUNDS:-3}
 PERCENT=40
 PIPELINES=(ours vips gm)
+BEFORE=${3:+$(realpath "$3")}
+[[ -z $BEFORE ]] || PIPELINES=(ours before vips gm)
 
 fail() { echo "tiff.sh: $*" >&2; exit 1; }
 for tool in vipsthumbnail gm cc pkg-config; do
@@ -52,6 +55,7 @@ run_pipeline() {  # pipeline file -> "wall cpu peak status"
   local p=$1 f=$2 dest=$WORK/out/$1-$2
   case $p in
     ours) "$MEASURE" cp "$WORK/inputs/$f" "$dest" :: "$CONVERTER" -resize "$PERCENT%" "$PERCENT%" "$dest" ;;
+    before) "$MEASURE" cp "$WORK/inputs/$f" "$dest" :: "$BEFORE" -resize "$PERCENT%" "$PERCENT%" "$dest" ;;
     vips) "$MEASURE" cp "$WORK/inputs/$f" "$dest" :: \
             vipsthumbnail "$dest" -s "${SIZE[$f]}!" --no-rotate -o "$WORK/out/tmp-$f[${VIPS_OPTIONS[$f]}]" :: \
             mv -f "$WORK/out/tmp-$f" "$dest" ;;
@@ -63,8 +67,8 @@ declare -A WALL CPU PEAK
 i=0
 for round in $(seq "$ROUNDS"); do
   for f in "${FILES[@]}"; do
-    for k in 0 1 2; do
-      p=${PIPELINES[$(( (i + k) % 3 ))]}
+    for k in "${!PIPELINES[@]}"; do
+      p=${PIPELINES[$(( (i + k) % ${#PIPELINES[@]} ))]}
       read -r wall cpu peak status < <(run_pipeline "$p" "$f")
       [[ $status == 0 ]] || fail "$p failed on $f"
       WALL[$p,$f]+="$wall "; CPU[$p,$f]+="$cpu "; PEAK[$p,$f]+="$peak "

@@ -148,8 +148,10 @@ private:
                 if (pixels * (frames_.size() + 1) > limits_.max_total_pixels)
                     throw ConversionError("picture too large: more than " + std::to_string(limits_.max_total_pixels) +
                                           " pixels in all");
-                // The thumbnails made so far are held beside the next frame's work.
-                check_memory_need(working_memory_ + frames_bytes(), limits_);
+                // The thumbnails made so far and this one are held beside the
+                // next frame's work.
+                check_memory_need(working_memory_ + jxl_frames_memory((frames_.size() + 1) * target_frame_bytes()),
+                                  limits_);
                 break;
             }
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
@@ -249,12 +251,9 @@ private:
         return std::size_t(source_.width) * std::size_t(source_.height) * std::size_t(channels_ * sample_bytes_);
     }
 
-    std::uint64_t frames_bytes() const
+    std::uint64_t target_frame_bytes() const
     {
-        std::uint64_t bytes = 0;
-        for (const Frame& frame : frames_)
-            bytes += frame.pixels.size();
-        return bytes;
+        return std::uint64_t(target_.width) * std::uint64_t(target_.height) * std::uint64_t(channels_ * sample_bytes_);
     }
 
     std::vector<std::uint8_t> shrink(const std::vector<std::uint8_t>& decoded) const
@@ -390,6 +389,7 @@ private:
             check_encoder(api_.JxlEncoderSetFrameDistance(settings, chosen.distance));
 
         const JxlPixelFormat format = pixel_format();
+        Output out;
         for (Frame& frame : frames_) {
             if (info_.have_animation) {
                 JxlFrameHeader header;
@@ -399,25 +399,37 @@ private:
             }
             check_encoder(api_.JxlEncoderAddImageFrame(settings, &format, frame.pixels.data(), frame.pixels.size()));
             std::vector<std::uint8_t>().swap(frame.pixels);
+            // The encoder keeps a copy of each frame it is given (four floats
+            // a pixel) until it writes: it writes each frame before the next.
+            // The last is written after the input is closed, so that it is
+            // coded as the last.
+            if (&frame != &frames_.back())
+                write_output(encoder, out);
         }
         api_.JxlEncoderCloseInput(encoder);
+        write_output(encoder, out);
+        out.bytes.resize(out.used);
+        return std::move(out.bytes);
+    }
 
-        std::vector<std::uint8_t> out(std::size_t{64} << 10);
+    struct Output {
+        std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(std::size_t{64} << 10);
         std::size_t used = 0;
+    };
+
+    void write_output(JxlEncoder* encoder, Output& out) const
+    {
         for (;;) {
-            std::uint8_t* next = out.data() + used;
-            std::size_t left = out.size() - used;
+            std::uint8_t* next = out.bytes.data() + out.used;
+            std::size_t left = out.bytes.size() - out.used;
             const JxlEncoderStatus status = api_.JxlEncoderProcessOutput(encoder, &next, &left);
-            used = static_cast<std::size_t>(next - out.data());
-            if (status == JXL_ENC_NEED_MORE_OUTPUT) {
-                out.resize(out.size() * 2);
-                continue;
+            out.used = static_cast<std::size_t>(next - out.bytes.data());
+            if (status != JXL_ENC_NEED_MORE_OUTPUT) {
+                check_encoder(status);
+                return;
             }
-            check_encoder(status);
-            break;
+            out.bytes.resize(out.bytes.size() * 2);
         }
-        out.resize(used);
-        return out;
     }
 
     const JxlApi& api_;

@@ -15,18 +15,21 @@ namespace {
 // 6.8 (lossless), 16-bit 20.7 and 24; alpha costs a lossy picture far more
 // (8-bit RGBA 43, 16-bit 63.6) than a lossless one (9.1, 34). Encoding for
 // each thumbnail pixel: RGB 53 lossy and 73 lossless at 8 bits, 54 and 81 at
-// 16; RGBA 82 and 90 at 8 bits, 84 and 104 at 16.
+// 16; RGBA 82 and 90 at 8 bits, 84 and 104 at 16 (lossless is given room for
+// animations, which took 76 a frame pixel beside their frames and output).
 constexpr std::uint64_t kDecoding8Bit = 7;
 constexpr std::uint64_t kDecoding16Bit = 25;
 constexpr std::uint64_t kDecodingAlphaLossy = 40;
 constexpr std::uint64_t kDecodingAlphaLossless = 12;
 constexpr std::uint64_t kEncodingLossy = 55;
-constexpr std::uint64_t kEncodingLossless = 75;
+constexpr std::uint64_t kEncodingLossless = 80;
 constexpr std::uint64_t kEncodingAlpha = 30;
 constexpr std::uint64_t kEncoding16Bit = 15;
 // An animation's decoder also keeps the canvas its frames are drawn on and
-// the frames they refer back to: two more pictures of four float samples.
-constexpr std::uint64_t kAnimationDecoding = 32;
+// the frames they refer back to: 4 frames of 1000x1000 noise at 10% took 5
+// (lossy), 4.5 (lossy with alpha) and 11 (lossless) bytes a pixel more than
+// a still picture.
+constexpr std::uint64_t kAnimationDecoding = 16;
 
 }  // namespace
 

@@ -22,7 +22,16 @@ struct JxlMemoryShape {
 // The most memory one JPEG XL conversion takes at a time, as measured (see
 // README): libjxl's decoder with the decoded frame, or the shrunk frame with
 // libjxl's encoder, whichever is larger (the decoded frame is gone before
-// encoding starts). Shrunk frames of an animation are counted as they come.
+// encoding starts). The shrunk frames of an animation are counted apart, as
+// they come (see jxl_frames_memory).
 std::uint64_t jxl_conversion_memory(const JxlMemoryShape& shape);
+
+// What `frames_bytes` of shrunk frames cost until written: themselves, then
+// the encoded output that takes their place, at worst as large, while its
+// buffer doubles.
+inline std::uint64_t jxl_frames_memory(std::uint64_t frames_bytes)
+{
+    return 3 * frames_bytes;
+}
 
 }  // namespace pictograve::convert

@@ -3,6 +3,9 @@
 
 #include "formats/png_codec.h"
 
+#include "formats/png_image_data.h"
+#include "formats/png_row_filter.h"
+
 #include "basics/conversion_error.h"
 #include "basics/exif_pixel_size.h"
 #include "pixels/palette_quantizer.h"
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -309,7 +313,37 @@ struct EncodableRows {
     std::vector<png_byte> palette_alpha;
 };
 
-// A PNG encoder fed one row at a time; the compressed bytes grow in memory.
+// The filter set and pixel size of rows as libpng's writer would treat them.
+PngRowFilter row_filter_for(const EncodableRows& rows)
+{
+    const int channels = rows.colour_type == PNG_COLOR_TYPE_PALETTE      ? 1
+                         : rows.colour_type == PNG_COLOR_TYPE_RGB        ? 3
+                         : rows.colour_type == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                         : rows.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                         : 1;
+    return PngRowFilter(
+        rows.stride, channels * rows.depth / 8,
+        png_filters_for(rows.width, rows.height, rows.depth, rows.colour_type == PNG_COLOR_TYPE_PALETTE));
+}
+
+// Copies a row of host-order samples into the file's byte order.
+void load_row(const EncodableRows& rows, const std::uint8_t* row, std::uint8_t* out)
+{
+    if (rows.depth != 16) {
+        std::memcpy(out, row, rows.stride);
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < rows.stride; i += 2) {
+        std::uint16_t sample;
+        std::memcpy(&sample, row + i, 2);
+        out[i] = static_cast<std::uint8_t>(sample >> 8);
+        out[i + 1] = static_cast<std::uint8_t>(sample & 0xff);
+    }
+}
+
+// A PNG encoder fed filtered rows; the compressed bytes grow in memory.
+// libpng writes the chunks around the pixels; the image data is compressed
+// here, so that rows filtered once can feed several encoders.
 class PngRowWriter {
 public:
     PngRowWriter(const EncodableRows& rows, const PngTraits& traits, int strategy, const Limits& limits)
@@ -320,8 +354,6 @@ public:
             png_set_write_fn(png, &bytes_, append_to_vector, flush_nothing);
             png_set_benign_errors(png, 1);
             png_set_user_limits(png, side_limit(limits), side_limit(limits));
-            png_set_compression_strategy(png, strategy);
-            png_set_compression_level(png, Z_DEFAULT_COMPRESSION);
             png_set_IHDR(png, info, rows.width, rows.height, rows.depth, rows.colour_type, PNG_INTERLACE_NONE,
                          PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
             if (rows.colour_type == PNG_COLOR_TYPE_PALETTE) {
@@ -329,48 +361,57 @@ public:
                 if (!rows.palette_alpha.empty())
                     png_set_tRNS(png, info, rows.palette_alpha.data(), static_cast<int>(rows.palette_alpha.size()),
                                  nullptr);
-                png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
             }
             write_colour_chunks(png, info, traits);
             png_write_info(png, info);
-            if (rows.depth == 16)
-                png_set_swap(png);
+        });
+        const std::uint64_t image_bytes = (std::uint64_t{rows.stride} + 1) * static_cast<std::uint64_t>(rows.height);
+        compressor_.emplace(strategy, image_bytes, [this](std::span<const std::uint8_t> piece) {
+            write_chunk("IDAT", piece.data(), piece.size());
         });
     }
     PngRowWriter(const PngRowWriter&) = delete;
     PngRowWriter& operator=(const PngRowWriter&) = delete;
 
-    void write_row(const void* row)
-    {
-        png_structp png = state_.png;
-        guarded(png, state_.failure, [&] { png_write_row(png, static_cast<png_const_bytep>(row)); });
-    }
+    // A row as PngRowFilter gives it: the filter type byte, then the row.
+    void write_row(std::span<const std::uint8_t> filtered) { compressor_->compress(filtered); }
 
     std::size_t size() const { return bytes_.size(); }
 
+    // The compressed image data so far, whether written out yet or not.
+    std::uint64_t compressed_bytes() const { return compressor_->compressed_bytes(); }
+
     std::vector<std::uint8_t> finish()
     {
-        png_structp png = state_.png;
-        png_infop info = state_.info;
-        guarded(png, state_.failure, [&] {
-            // libpng would write eXIf again after the pixels; once is right.
-            png_set_invalid(png, info, PNG_INFO_eXIf);
-            png_write_end(png, info);
-        });
+        compressor_->finish();
+        // libpng would write eXIf again after the pixels; once is right, so
+        // nothing but the end chunk follows them.
+        write_chunk("IEND", nullptr, 0);
         return std::move(bytes_);
     }
 
 private:
+    void write_chunk(const char* name, const std::uint8_t* data, std::size_t size)
+    {
+        png_structp png = state_.png;
+        guarded(png, state_.failure,
+                [&] { png_write_chunk(png, reinterpret_cast<png_const_bytep>(name), data, size); });
+    }
+
     PngWriteState state_;
     std::vector<std::uint8_t> bytes_;
+    std::optional<PngImageDataCompressor> compressor_;
 };
 
 std::vector<std::uint8_t> write_png(const EncodableRows& rows, const PngTraits& traits, int strategy,
                                     const Limits& limits)
 {
     PngRowWriter writer(rows, traits, strategy, limits);
-    for (int y = 0; y < rows.height; ++y)
-        writer.write_row(rows.data + rows.stride * y);
+    PngRowFilter filter = row_filter_for(rows);
+    for (int y = 0; y < rows.height; ++y) {
+        load_row(rows, rows.data + rows.stride * y, filter.next_row());
+        writer.write_row(filter.filter_row());
+    }
     return writer.finish();
 }
 
@@ -395,23 +436,25 @@ std::vector<std::uint8_t> compress_best(const EncodableRows& rows, const PngTrai
 }
 
 // The same choice for rows that are never held together: both encoders take
-// each row, and full matching is given up as soon as a mebibyte of rows
-// shows the picture is not flat.
+// each row, filtered once, and full matching is given up as soon as it
+// cannot pay (see matched_may_pay).
 class StreamingCompressor {
 public:
     StreamingCompressor(const EncodableRows& format, const PngTraits& traits, const Limits& limits)
-        : run_length_(format, traits, Z_RLE, limits), row_bytes_(format.stride)
+        : format_(format), filter_(row_filter_for(format)), run_length_(format, traits, Z_RLE, limits)
     {
         matched_.emplace(format, traits, Z_DEFAULT_STRATEGY, limits);
     }
 
     void write_row(const void* row)
     {
-        run_length_.write_row(row);
-        raw_ += row_bytes_;
+        load_row(format_, static_cast<const std::uint8_t*>(row), filter_.next_row());
+        const std::span<const std::uint8_t> filtered = filter_.filter_row();
+        run_length_.write_row(filtered);
+        raw_ += format_.stride;
         if (matched_) {
-            matched_->write_row(row);
-            if (raw_ >= (std::uint64_t{1} << 20) && !worth_full_matching(run_length_.size(), raw_))
+            matched_->write_row(filtered);
+            if (!matched_may_pay())
                 matched_.reset();
         }
     }
@@ -428,9 +471,27 @@ public:
     }
 
 private:
+    // Once a mebibyte of rows is in: a picture that is not flat (see
+    // worth_full_matching) gives full matching nothing to find, and neither
+    // does one whose output so far is no smaller by full matching once the
+    // run-length output has reached 64 KiB. Runs are all a flat picture
+    // holds; there the run-length encoder's output is as small or smaller,
+    // in a fraction of the time. The sizes compared are what zlib has given
+    // out, which lags its input by a block or so in both encoders.
+    bool matched_may_pay() const
+    {
+        if (raw_ < (std::uint64_t{1} << 20))
+            return true;
+        const std::uint64_t runs = run_length_.compressed_bytes();
+        if (!worth_full_matching(runs, raw_))
+            return false;
+        return runs < (std::uint64_t{64} << 10) || matched_->compressed_bytes() < runs;
+    }
+
+    EncodableRows format_;
+    PngRowFilter filter_;
     PngRowWriter run_length_;
     std::optional<PngRowWriter> matched_;
-    std::size_t row_bytes_;
     std::uint64_t raw_ = 0;
 };
 

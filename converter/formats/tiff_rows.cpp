@@ -45,36 +45,12 @@ bool reads_whole_strips(const TiffPageLayout& layout)
     return !layout.tiled && layout.compression == COMPRESSION_JBIG;
 }
 
-// Codecs whose strips libtiff reads in parts, a few rows ahead of what it
-// decodes; the others need a whole strip at once.
-bool decodes_strips_in_parts(std::uint16_t compression)
+// What libtiff holds of the stored bytes, per handle: the whole strip or
+// tile being decoded (it reads no part of one alone, as Debian builds it).
+// The JBIG check holds a copy of a strip too.
+std::uint64_t stored_bytes_held(const TiffPageLayout& layout)
 {
-    switch (compression) {
-    case COMPRESSION_NONE:
-    case COMPRESSION_LZW:
-    case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE:
-    case COMPRESSION_PACKBITS:
-    case COMPRESSION_ZSTD:
-    case COMPRESSION_LZMA:
-    case COMPRESSION_CCITTRLE:
-    case COMPRESSION_CCITTRLEW:
-    case COMPRESSION_CCITTFAX3:
-    case COMPRESSION_CCITTFAX4: return true;
-    default: return false;
-    }
-}
-
-// What libtiff holds of the stored bytes, per handle: a whole tile, a whole
-// strip for the codecs that need one, else about 16 rows' worth, doubled as
-// the buffer grows. (The JBIG check holds a copy of a strip too.)
-std::uint64_t stored_bytes_held(TIFF* tiff, const TiffPageLayout& layout)
-{
-    constexpr std::uint64_t kRowsAhead = 16;
-    constexpr std::uint64_t kBytesAhead = 5000;
-    if (layout.tiled || !decodes_strips_in_parts(layout.compression))
-        return layout.largest_piece_bytes * (layout.compression == COMPRESSION_JBIG ? 2 : 1);
-    return std::min(layout.largest_piece_bytes, 2 * (kRowsAhead * TIFFScanlineSize64(tiff) + kBytesAhead));
+    return layout.largest_piece_bytes * (layout.compression == COMPRESSION_JBIG ? 2 : 1);
 }
 
 }  // namespace
@@ -97,7 +73,7 @@ std::uint64_t TiffRowReader::memory_need(TIFF* tiff, const TiffPageLayout& layou
     }
     // Strips of separate planes are read through a handle per plane.
     const bool handle_per_plane = !layout.tiled && !reads_whole_strips(layout);
-    return need + (handle_per_plane ? planes : 1) * stored_bytes_held(tiff, layout);
+    return need + (handle_per_plane ? planes : 1) * stored_bytes_held(layout);
 }
 
 TIFF* TiffPlaneHandles::at(std::size_t index, std::size_t page, std::uint64_t directory_offset)

@@ -5,6 +5,7 @@
 // sanitizer build exercises damaged input without a fuzzing engine. The
 // series depends only on the seed, so a failure repeats exactly.
 #include "heif_fixtures.h"
+#include "jxl_fixtures.h"
 #include "multi_picture_fixtures.h"
 #include "picture_fixtures.h"
 #include "png_fixtures.h"
@@ -204,6 +205,33 @@ std::vector<ByteVector> heif_seeds()
     return {make_heif(turned_heic), make_heif(avif_with_alpha), make_heif_grid_of(16, 2, 1)};
 }
 
+// JPEG XL has a series of its own too, for the same reason.
+std::vector<ByteVector> jxl_seeds()
+{
+    using namespace pictograve::convert::testing;
+    JxlFixture with_metadata;
+    with_metadata.width = 24;
+    with_metadata.height = 16;
+    with_metadata.container = true;
+    with_metadata.alpha = true;
+    with_metadata.orientation = 6;
+    with_metadata.exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
+    with_metadata.compress_exif = true;
+    with_metadata.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    JxlFixture lossless_grey;
+    lossless_grey.width = 24;
+    lossless_grey.height = 16;
+    lossless_grey.grey = true;
+    lossless_grey.bits = 16;
+    lossless_grey.lossless = true;
+    JxlFixture animation;
+    animation.width = 24;
+    animation.height = 16;
+    animation.frames = 2;
+    return {make_jxl(with_metadata), make_jxl(lossless_grey), make_jxl(animation),
+            make_jxl_from_jpeg(make_jpeg(quadrants(24, 16, false)))};
+}
+
 // A motion photo: a picture, its padding and a short video, listed both ways.
 ByteVector motion_photo_seed()
 {
@@ -282,6 +310,15 @@ int main(int argc, char** argv)
         const ByteVector input = mutate(heif[static_cast<std::size_t>(i) % heif.size()], heif_random);
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
-    std::printf("%ld mutated pictures decoded without a fault\n", iterations + heif_iterations);
+    const std::vector<ByteVector> jxl = jxl_seeds();
+    Random jxl_random{0x2545F4914F6CDD1Dull};
+    const long jxl_iterations = iterations / 10;
+    for (const ByteVector& seed : jxl)
+        LLVMFuzzerTestOneInput(seed.data(), seed.size());
+    for (long i = 0; i < jxl_iterations; ++i) {
+        const ByteVector input = mutate(jxl[static_cast<std::size_t>(i) % jxl.size()], jxl_random);
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+    }
+    std::printf("%ld mutated pictures decoded without a fault\n", iterations + heif_iterations + jxl_iterations);
     return 0;
 }

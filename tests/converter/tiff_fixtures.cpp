@@ -347,6 +347,43 @@ TiffExifFacts tiff_exif(const ByteVector& bytes)
     return facts;
 }
 
+// libtiff's RGBA reader takes every sample as unsigned. Signed samples are
+// shown as a reader that knows them shows them: from the most negative value
+// (black) to the most positive (white).
+RgbaPicture signed_page_rgba(TIFF* tiff, const TiffPageFacts& page)
+{
+    const bool grey = page.photometric == PHOTOMETRIC_MINISBLACK && page.samples == 1;
+    const bool rgb = page.photometric == PHOTOMETRIC_RGB && page.samples == 3;
+    if ((page.bits != 8 && page.bits != 16) || (!grey && !rgb))
+        throw std::runtime_error("signed samples in a layout the tests do not read");
+    RgbaPicture picture;
+    picture.width = page.width;
+    picture.height = page.height;
+    picture.rgba.resize(static_cast<std::size_t>(page.width) * page.height * 4);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+    const std::uint32_t sign = 1u << (page.bits - 1);
+    for (int y = 0; y < page.height; ++y) {
+        if (TIFFReadScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
+            throw std::runtime_error("libtiff cannot decode a page");
+        for (int x = 0; x < page.width; ++x) {
+            std::uint8_t* out = &picture.rgba[(static_cast<std::size_t>(y) * page.width + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = static_cast<std::size_t>(x) * page.samples + (grey ? 0 : c);
+                std::uint32_t value = row[i];
+                if (page.bits == 16) {
+                    std::uint16_t wide = 0;
+                    std::memcpy(&wide, &row[2 * i], 2);  // libtiff gives native byte order
+                    value = wide;
+                }
+                const std::uint32_t top = (1u << page.bits) - 1;
+                out[c] = static_cast<std::uint8_t>(((value ^ sign) * 255 + top / 2) / top);
+            }
+            out[3] = 255;
+        }
+    }
+    return picture;
+}
+
 TiffFacts inspect_tiff(const ByteVector& bytes)
 {
     MemoryFile memory{bytes, 0};
@@ -388,8 +425,11 @@ TiffFacts inspect_tiff(const ByteVector& bytes)
         page.model = field_text(tiff, TIFFTAG_MODEL);
         TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &page.x_resolution);
         TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &page.resolution_unit);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &page.sample_format);
         char message[1024];
-        if (TIFFRGBAImageOK(tiff, message)) {
+        if (page.sample_format == SAMPLEFORMAT_INT) {
+            page.rgba = signed_page_rgba(tiff, page);
+        } else if (TIFFRGBAImageOK(tiff, message)) {
             std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
             if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
                 TIFFClose(tiff);

@@ -57,6 +57,7 @@ struct TiffPageFacts {
     std::uint16_t compression = 0;
     std::uint16_t photometric = 0;
     std::uint16_t bits = 0;
+    std::uint16_t sample_format = SAMPLEFORMAT_UINT;
     std::uint16_t samples = 0;
     std::uint16_t planar = 0;
     std::uint16_t predictor = 0;

@@ -107,6 +107,7 @@ TEST_P(TiffShrinkTest, KeepsEveryPageInItsLayoutAndMatchesAnExactResize)
         EXPECT_EQ(page.compression, expected.compression) << what;
         EXPECT_EQ(page.photometric, expected.photometric) << what;
         EXPECT_EQ(page.bits, expected.bits) << what;
+        EXPECT_EQ(page.sample_format, expected.sample_format) << what;
         EXPECT_EQ(page.samples, source.pages[i].samples) << what;
         EXPECT_EQ(page.planar, source.pages[i].planar) << what;
         EXPECT_EQ(page.predictor, expected.predictor == 0 ? PREDICTOR_NONE : expected.predictor) << what;
@@ -227,6 +228,12 @@ TiffPagePlan one_strip(TiffPagePlan plan)
     return plan;
 }
 
+TiffPagePlan signed_samples(TiffPagePlan plan)
+{
+    plan.sample_format = SAMPLEFORMAT_INT;
+    return plan;
+}
+
 TiffPagePlan jpeg_ycbcr()
 {
     TiffPagePlan plan = with(COMPRESSION_JPEG, PHOTOMETRIC_YCBCR);
@@ -252,6 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
         TiffCase{"grey_4_bit", {with(COMPRESSION_PACKBITS, PHOTOMETRIC_MINISBLACK, 4)}, {}, 2.0, 9},
         TiffCase{"grey_12_bit", {with(COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 12)}},
         TiffCase{"rgb_16_bit", {predicted(COMPRESSION_ADOBE_DEFLATE, 16)}},
+        TiffCase{"grey_16_bit_signed", {signed_samples(with(COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 16))}},
+        TiffCase{"rgb_8_bit_signed", {signed_samples(predicted(COMPRESSION_ADOBE_DEFLATE))}},
         TiffCase{"palette_8_bit", {with(COMPRESSION_LZW, PHOTOMETRIC_PALETTE, 8)}, {}, 6.0, 255},
         TiffCase{"palette_4_bit", {with(COMPRESSION_PACKBITS, PHOTOMETRIC_PALETTE, 4)}, {}, 6.0, 255},
         TiffCase{"palette_2_bit", {with(COMPRESSION_NONE, PHOTOMETRIC_PALETTE, 2)}, {}, 6.0, 255},
