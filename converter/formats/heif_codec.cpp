@@ -11,6 +11,7 @@
 #include "formats/heif_memory.h"
 #include "formats/heif_orientation_writer.h"
 #include "formats/heif_samples.h"
+#include "formats/heif_ycbcr.h"
 #include "pixels/resizer.h"
 
 #include <malloc.h>
@@ -71,6 +72,7 @@ struct Picture {
     bool alpha = false;
     bool premultiplied = false;
     HeifChroma chroma = HeifChroma::Unknown;
+    std::optional<YcbcrMatrix> matrix;  // how its YCbCr planes make RGB, when we can tell
     std::vector<OrientationProperty> orientation;
 };
 
@@ -198,6 +200,7 @@ private:
             picture.premultiplied = picture.alpha && api_.image_handle_is_premultiplied_alpha(handle) != 0;
             if (const auto found = layout.chroma.find(id); found != layout.chroma.end())
                 picture.chroma = found->second;
+            picture.matrix = ycbcr_matrix_of(handle, picture.bits);
             if (const auto found = layout.transformations.find(id); found != layout.transformations.end()) {
                 picture.orientation = found->second.orientation;
                 if (found->second.clean_aperture)
@@ -208,6 +211,18 @@ private:
         return pictures;
     }
 
+    // The source's own nclx description, or libheif's default for a
+    // picture without one (BT.601, full range).
+    std::optional<YcbcrMatrix> ycbcr_matrix_of(heif_image_handle* handle, int bits)
+    {
+        heif_color_profile_nclx* nclx = nullptr;
+        if (api_.image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+            return ycbcr_matrix(6, true, bits);
+        const auto matrix = ycbcr_matrix(nclx->matrix_coefficients, nclx->full_range_flag != 0, bits);
+        api_.nclx_color_profile_free(nclx);
+        return matrix;
+    }
+
     Owned<heif_image> own_image(heif_image* image)
     {
         return Owned<heif_image>(image, [&api = api_](heif_image* i) { api.image_release(i); });
@@ -215,9 +230,9 @@ private:
 
     // The stored pixels: rotations, mirrorings and the crop stay to the
     // viewer. Without alpha, the decoder's own planes (YCbCr at its chroma
-    // subsampling, or grey), which spares a converted copy of the whole
-    // picture and keeps the chroma; with alpha, interleaved RGBA, so the
-    // resizer can weigh colour by coverage.
+    // subsampling, or grey), converted to RGB a row at a time as the resizer
+    // takes them, which spares libheif's converted copy of the whole picture;
+    // with alpha (or a colour matrix we leave to libheif), interleaved RGB(A).
     Owned<heif_image> decode(const Picture& picture)
     {
         Owned<heif_decoding_options> options(api_.decoding_options_alloc(),
@@ -234,7 +249,8 @@ private:
         if (av1_on_one_processor_)
             one_processor.emplace();
         Owned<heif_image> image;
-        switch (picture.alpha ? HeifChroma::Unknown : picture.chroma) {
+        const bool own_planes = !picture.alpha && (picture.chroma == HeifChroma::Grey || picture.matrix);
+        switch (own_planes ? picture.chroma : HeifChroma::Unknown) {
         case HeifChroma::Grey: image = decode_as(heif_colorspace_monochrome, heif_chroma_monochrome); break;
         case HeifChroma::Subsampled420: image = decode_as(heif_colorspace_YCbCr, heif_chroma_420); break;
         case HeifChroma::Subsampled422: image = decode_as(heif_colorspace_YCbCr, heif_chroma_422); break;
@@ -249,63 +265,75 @@ private:
         return image;
     }
 
-    // A new picture of the source's layout, each plane resampled on its own.
+    // The thumbnail: interleaved RGB(A), or grey for a grey picture.
     Owned<heif_image> shrink(const Picture& picture, const heif_image& source, Size target)
     {
         const heif_colorspace colorspace = api_.image_get_colorspace(&source);
         const heif_chroma chroma = api_.image_get_chroma_format(&source);
+        const bool grey = colorspace == heif_colorspace_monochrome;
+        const bool high_depth = picture.bits > 8;
+        const int channels = grey ? 1 : picture.alpha ? 4 : 3;
+        const heif_chroma target_chroma = grey ? heif_chroma_monochrome : interleaved_chroma(picture.alpha, high_depth);
+        const heif_channel target_channel = grey ? heif_channel_Y : heif_channel_interleaved;
         heif_image* created = nullptr;
-        kCannotEncode.check(api_.image_create(target.width, target.height, colorspace, chroma, &created));
+        kCannotEncode.check(api_.image_create(target.width, target.height, grey ? colorspace : heif_colorspace_RGB,
+                                              target_chroma, &created));
         auto shrunk = own_image(created);
+        kCannotEncode.check(api_.image_add_plane(created, target_channel, target.width, target.height, picture.bits));
+        int target_stride = 0;
+        std::uint8_t* target_rows = api_.image_get_plane(created, target_channel, &target_stride);
+        if (!target_rows)
+            throw ConversionError("cannot encode the HEIF picture");
 
-        const auto resample = [&](heif_channel channel, int channels, int across, int down,
-                                  const HeifSampleLayout& layout) {
-            // A plane subsampled by `across` x `down` covers the rounded-up share of the picture.
-            const Size plane_target{(target.width + across - 1) / across, (target.height + down - 1) / down};
-            const int left = picture.left / across;
-            const int top = picture.top / down;
-            const Size plane_source{(picture.left + picture.cropped.width + across - 1) / across - left,
-                                    (picture.top + picture.cropped.height + down - 1) / down - top};
-            // Through the full size where that still shrinks the plane.
-            const bool whole_across = target.width <= plane_source.width;
-            const bool whole_down = target.height <= plane_source.height;
-            const Size resized{whole_across ? target.width : plane_target.width,
-                               whole_down ? target.height : plane_target.height};
-            const Size block{whole_across ? across : 1, whole_down ? down : 1};
-            const int bits = channel == heif_channel_interleaved
-                                 ? picture.bits
-                                 : api_.image_get_bits_per_pixel_range(&source, channel);
-            kCannotEncode.check(api_.image_add_plane(created, channel, plane_target.width, plane_target.height, bits));
-            int target_stride = 0;
-            std::uint8_t* target_rows = api_.image_get_plane(created, channel, &target_stride);
-            int source_stride = 0;
-            const std::uint8_t* source_rows = api_.image_get_plane_readonly(&source, channel, &source_stride);
-            if (!target_rows || !source_rows || bits < 1 || bits > 16)
-                throw ConversionError("cannot encode the HEIF picture");
-            HeifSampleLayout plane_layout = layout;
-            plane_layout.channels = channels;
-            plane_layout.bits = bits;
-            resample_heif_samples(
-                {.rows = source_rows, .stride = source_stride, .left = left, .top = top, .size = plane_source},
-                plane_layout, resized, block, target_rows, target_stride);
+        struct Plane {
+            const std::uint8_t* rows = nullptr;
+            int stride = 0;
         };
-
-        if (chroma == heif_chroma_interleaved_RGB || chroma == heif_chroma_interleaved_RGBA ||
-            chroma == heif_chroma_interleaved_RRGGBB_LE || chroma == heif_chroma_interleaved_RRGGBBAA_LE) {
-            resample(heif_channel_interleaved, picture.alpha ? 4 : 3, 1, 1,
-                     {.last_is_alpha = picture.alpha && !picture.premultiplied,
-                      .filter = picture.alpha ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3});
-            if (picture.premultiplied)
-                api_.image_set_premultiplied_alpha(created, 1);
-            return shrunk;
-        }
-        resample(heif_channel_Y, 1, 1, 1, {});
-        if (colorspace == heif_colorspace_YCbCr) {
+        const auto plane = [&](heif_channel channel) {
+            Plane p;
+            p.rows = api_.image_get_plane_readonly(&source, channel, &p.stride);
+            if (!p.rows)
+                throw ConversionError("damaged HEIF data (a plane is missing)");
+            return p;
+        };
+        const std::size_t sample_bytes = high_depth ? 2 : 1;
+        const std::size_t row_bytes = static_cast<std::size_t>(picture.cropped.width) * channels * sample_bytes;
+        HeifRowSource rows;
+        if (grey || colorspace == heif_colorspace_RGB) {
+            const Plane whole = plane(grey ? heif_channel_Y : heif_channel_interleaved);
+            rows = [&, whole](int y, std::uint8_t* row) {
+                const std::uint8_t* from = whole.rows + static_cast<std::size_t>(picture.top + y) * whole.stride +
+                                           static_cast<std::size_t>(picture.left) * channels * sample_bytes;
+                std::copy_n(from, row_bytes, row);
+            };
+        } else {
+            if (!picture.matrix)
+                throw ConversionError("cannot encode the HEIF picture");
+            const Plane luma = plane(heif_channel_Y), blue = plane(heif_channel_Cb), red = plane(heif_channel_Cr);
             const int across = chroma == heif_chroma_444 ? 1 : 2;
             const int down = chroma == heif_chroma_420 ? 2 : 1;
-            resample(heif_channel_Cb, 1, across, down, {});
-            resample(heif_channel_Cr, 1, across, down, {});
+            rows = [&, luma, blue, red, across, down](int y, std::uint8_t* row) {
+                const int stored = picture.top + y;
+                const auto at = [&](const Plane& p, int r) { return p.rows + static_cast<std::size_t>(r) * p.stride; };
+                const YcbcrRow planes{.y = at(luma, stored),
+                                      .cb = at(blue, stored / down),
+                                      .cr = at(red, stored / down),
+                                      .across = across};
+                if (high_depth)
+                    ycbcr_to_rgb(*picture.matrix, planes, picture.left, picture.cropped.width,
+                                 reinterpret_cast<std::uint16_t*>(row));
+                else
+                    ycbcr_to_rgb(*picture.matrix, planes, picture.left, picture.cropped.width, row);
+            };
         }
+        resample_heif_rows(rows, picture.cropped,
+                           {.channels = channels,
+                            .bits = picture.bits,
+                            .last_is_alpha = picture.alpha && !picture.premultiplied,
+                            .filter = picture.alpha ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3},
+                           target, target_rows, target_stride);
+        if (picture.premultiplied)
+            api_.image_set_premultiplied_alpha(created, 1);
         return shrunk;
     }
 
@@ -375,7 +403,7 @@ private:
     void encode(const Picture& picture, heif_image& image, Size size, bool primary)
     {
         const bool two_profiles = copy_colour_profile(picture, image);
-        const HeifEncoderSettings settings = heif_encoder_settings(kind_, api_.image_get_chroma_format(&image));
+        const HeifEncoderSettings settings = heif_encoder_settings(kind_, picture.chroma);
         heif_encoder* created = nullptr;
         kCannotEncode.check(api_.context_get_encoder_for_format(
             nullptr, kind_ == HeifKind::Avif ? heif_compression_AV1 : heif_compression_HEVC, &created));

@@ -4,8 +4,6 @@
 
 #include "formats/heif_boxes.h"
 
-#include <libheif/heif.h>
-
 #include <utility>
 #include <vector>
 
@@ -18,8 +16,7 @@ struct HeifEncoderSettings {
     std::vector<std::pair<const char*, int>> integers;
 };
 
-// `chroma`: the layout of the picture handed to the encoder; YCbCr is coded
-// at its own subsampling, anything else in 4:2:0.
-HeifEncoderSettings heif_encoder_settings(HeifKind kind, heif_chroma chroma);
+// `chroma`: the source's, which the thumbnail keeps (4:2:0 when unknown).
+HeifEncoderSettings heif_encoder_settings(HeifKind kind, HeifChroma chroma);
 
 }  // namespace pictograve::convert
