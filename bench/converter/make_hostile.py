@@ -297,18 +297,34 @@ def progressive_jpeg_scan_bomb(side, scans):
 
 # ---------------------------------------------------------------- the rows
 
-def main():
-    folder = sys.argv[1]
+def corpus_writers(folder):
+    """The two ways the generators put a file into the folder, each made only
+    when missing and through a ".part" file renamed once whole, so that a run
+    cut short leaves no half-written picture behind: write(name, make) stores
+    the bytes make() returns; write_to(name, fill) lets fill(path) write the
+    file itself (for those too large to hold)."""
     os.makedirs(folder, exist_ok=True)
 
-    def write(name, make):
+    def write_to(name, fill):
         path = os.path.join(folder, name)
         if not os.path.exists(path):
-            data = make()
-            with open(path + ".part", "wb") as f:
-                f.write(data)
+            fill(path + ".part")
             os.rename(path + ".part", path)
         print(name, flush=True)
+
+    def write(name, make):
+        def fill(part):
+            with open(part, "wb") as f:
+                f.write(make())
+
+        write_to(name, fill)
+
+    return write, write_to
+
+
+def main():
+    folder = sys.argv[1]
+    write, write_to = corpus_writers(folder)
 
     write("png-ztxt-bomb.png", lambda: png_with_text_bomb(b"zTXt"))
     write("png-itxt-bomb.png", lambda: png_with_text_bomb(b"iTXt"))
@@ -325,10 +341,7 @@ def main():
     write("png-1x268435456-grey.png", lambda: png(1, 268435456))
     write("png-67108864x4-grey.png", lambda: png(67108864, 4))
     for name, width, height in (("bmp-268435456x1-1bit.bmp", 268435456, 1), ("bmp-33554432x8-1bit.bmp", 33554432, 8)):
-        path = os.path.join(folder, name)
-        if not os.path.exists(path):
-            write_one_bit_bmp(path, width, height)
-        print(name, flush=True)
+        write_to(name, lambda part, width=width, height=height: write_one_bit_bmp(part, width, height))
     write("png-16384-rgba16.png", lambda: png(16384, 16384, 16, 6))
     write("webp-16383-lossless.webp", lambda: webp_still(16383, 16383))
     write("webp-16383-4-frames.webp", lambda: webp_animation(16383, 16383, 4))

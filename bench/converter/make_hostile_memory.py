@@ -7,13 +7,12 @@ time far past what the header formulas count: noise that deflate still packs
 small (each row the row before shifted by one pixel), empty deflate blocks,
 blank JPEG blocks. usage: make_hostile_memory.py FOLDER"""
 
-import os
 import random
 import struct
 import sys
 import zlib
 
-from make_hostile import png, png_chunk
+from make_hostile import corpus_writers, png, png_chunk
 
 
 def shifted_noise_rows(row_bytes, height, shift, seed=1):
@@ -128,27 +127,13 @@ def baseline_jpeg_blank(side, sampling):
 
 
 def main():
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-
-    def write(name, make):
-        path = os.path.join(folder, name)
-        if not os.path.exists(path):
-            data = make()
-            with open(path + ".part", "wb") as f:
-                f.write(data)
-            os.rename(path + ".part", path)
-        print(name, flush=True)
+    write, write_to = corpus_writers(sys.argv[1])
 
     write("png-4000x45000-rgba16-shifted-noise.png", lambda: png_shifted_noise(4000, 45000, 16, 6))
     write("jpeg-16384-444-blank.jpg", lambda: baseline_jpeg_blank(16384, [(1, 1)] * 3))
     write("jpeg-16384-420-blank.jpg", lambda: baseline_jpeg_blank(16384, [(2, 2), (1, 1), (1, 1)]))
     write("jpeg-16384-4-components-blank.jpg", lambda: baseline_jpeg_blank(16384, [(1, 4), (4, 1), (1, 1), (1, 1)]))
-    path = os.path.join(folder, "apng-700mb-empty-blocks.png")
-    if not os.path.exists(path):
-        write_apng_led_by_empty_blocks(path + ".part", 64, 700_000_000)
-        os.rename(path + ".part", path)
-    print(os.path.basename(path), flush=True)
+    write_to("apng-700mb-empty-blocks.png", lambda part: write_apng_led_by_empty_blocks(part, 64, 700_000_000))
     write("png-16384-rgba8-flat.png", lambda: png(16384, 16384, 8, 6))
     write("png-16384-rgb16-flat.png", lambda: png(16384, 16384, 16, 2))
     write("apng-6000-29-frames.png", lambda: apng_picture_then_transparent(6000, 29))

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "basics/tiff_metadata_block.h"
+
 #include <cstdint>
 #include <span>
 
@@ -17,5 +19,11 @@ namespace pictograve::convert {
 // GPS stay byte for byte. A block that is damaged or lacks the fields is left
 // as it is. Returns whether anything was rewritten.
 bool rewrite_exif_pixel_size(std::span<std::uint8_t> exif, std::uint32_t width, std::uint32_t height);
+
+// The same for an Exif IFD already found at `exif_ifd` in a block or a TIFF
+// file (whose pages carry their Exif IFDs of either TIFF variant): in a
+// BigTIFF file the value field is 8 bytes, the rest is alike.
+bool rewrite_exif_ifd_pixel_size(TiffMetadataBlock& block, std::uint64_t exif_ifd, std::uint32_t width,
+                                 std::uint32_t height);
 
 }  // namespace pictograve::convert

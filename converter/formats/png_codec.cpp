@@ -336,8 +336,8 @@ void load_row(const EncodableRows& rows, const std::uint8_t* row, std::uint8_t* 
     for (std::size_t i = 0; i + 1 < rows.stride; i += 2) {
         std::uint16_t sample;
         std::memcpy(&sample, row + i, 2);
-        out[i] = static_cast<std::uint8_t>(sample >> 8);
-        out[i + 1] = static_cast<std::uint8_t>(sample & 0xff);
+        sample = static_cast<std::uint16_t>(sample >> 8 | sample << 8);
+        std::memcpy(out + i, &sample, 2);
     }
 }
 

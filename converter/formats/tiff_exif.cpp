@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/tiff_exif.h"
 
+#include "basics/exif_pixel_size.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -13,10 +15,7 @@ namespace {
 constexpr std::uint64_t kMaxDirectoryBytes = std::uint64_t{1} << 20;
 constexpr std::uint64_t kMaxEntries = 4096;
 constexpr std::uint16_t kInteroperabilityTag = 0xA005;
-constexpr std::uint16_t kPixelXDimensionTag = 0xA002;
-constexpr std::uint16_t kPixelYDimensionTag = 0xA003;
-constexpr std::uint64_t kShortType = 3;
-constexpr std::uint64_t kLongType = 4;
+constexpr std::uint16_t kExifTag = 34665;
 
 // Reads and writes numbers in one file's byte order and variant.
 struct Layout {
@@ -88,23 +87,11 @@ void align(std::vector<std::uint8_t>& out)
         out.push_back(0);
 }
 
-// Copies the directory at `offset` to the end of `out`; returns where it
+// Copies the directory at `offset` to the end of `out`, with the
+// interoperability directory an Exif one may point to; returns where it
 // starts, or nothing when it is damaged or too large.
-// The Exif directory's record of the picture's size, written where it
-// stands in the type it had; a SHORT becomes a LONG only when the value does
-// not fit (libtiff ignores an entry whose type differs from the one it knows).
-void write_pixel_dimension(std::vector<std::uint8_t>& out, std::uint64_t entry, std::uint64_t value_at,
-                           const Layout& layout, std::uint64_t type, std::uint32_t value)
-{
-    if (type == kShortType && value > 0xFFFF)
-        type = kLongType;
-    layout.put(out, entry + 2, type, 2);
-    layout.put(out, value_at, 0, layout.offset_size());
-    layout.put(out, value_at, value, type == kShortType ? 2 : 4);
-}
-
 std::optional<std::uint64_t> copy_directory(const ByteSource& source, std::uint64_t offset, const Layout& layout,
-                                            std::vector<std::uint8_t>& out, const PrivateDirectory* exif)
+                                            std::vector<std::uint8_t>& out, bool exif)
 {
     const auto count_bytes = read_range(source, offset, static_cast<std::uint64_t>(layout.count_size()));
     if (!count_bytes)
@@ -146,12 +133,8 @@ std::optional<std::uint64_t> copy_directory(const ByteSource& source, std::uint6
         if (bytes <= static_cast<std::uint64_t>(layout.offset_size())) {
             std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(value_at), layout.offset_size(),
                         out.begin() + static_cast<std::ptrdiff_t>(target + header));
-            if (tag == kInteroperabilityTag && exif != nullptr && values == 1)
+            if (tag == kInteroperabilityTag && exif && values == 1)
                 interoperability_entry = target + header;
-            const bool size_record = tag == kPixelXDimensionTag || tag == kPixelYDimensionTag;
-            if (exif != nullptr && size_record && values == 1 && (type == kShortType || type == kLongType))
-                write_pixel_dimension(out, target, target + header, layout, type,
-                                      tag == kPixelXDimensionTag ? exif->width : exif->height);
             continue;
         }
         const std::uint64_t data = layout.get(table, value_at, layout.offset_size());
@@ -167,7 +150,7 @@ std::optional<std::uint64_t> copy_directory(const ByteSource& source, std::uint6
     }
     if (interoperability_entry) {
         const std::uint64_t nested = layout.get(Bytes(out), *interoperability_entry, layout.offset_size());
-        const std::optional<std::uint64_t> copied = copy_directory(source, nested, layout, out, nullptr);
+        const std::optional<std::uint64_t> copied = copy_directory(source, nested, layout, out, false);
         layout.put(out, *interoperability_entry, copied.value_or(0), layout.offset_size());
     }
     return directory;
@@ -214,10 +197,13 @@ void append_private_directories(const ByteSource& source, std::vector<std::uint8
         const std::optional<std::uint64_t> pointer = entry_value_at(Bytes(output), layout, d.page, d.pointer_tag);
         if (!pointer)
             continue;
-        const std::optional<std::uint64_t> copied =
-            copy_directory(source, d.source_offset, layout, output, d.pointer_tag == 34665 ? &d : nullptr);
-        if (copied)
-            layout.put(output, *pointer, *copied, layout.offset_size());
+        const bool exif = d.pointer_tag == kExifTag;
+        const std::optional<std::uint64_t> copied = copy_directory(source, d.source_offset, layout, output, exif);
+        if (!copied)
+            continue;
+        layout.put(output, *pointer, *copied, layout.offset_size());
+        if (auto file = TiffMetadataBlock::open_file(output); file && exif)
+            rewrite_exif_ifd_pixel_size(*file, *copied, d.width, d.height);
     }
 }
 

@@ -11,12 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
-
-#include <jpeglib.h>
 
 namespace pictograve::convert::testing {
 namespace {
@@ -43,34 +40,7 @@ RgbaPicture gradient()
 // when `restarts`.
 ByteVector jpeg(bool restarts)
 {
-    const RgbaPicture picture = gradient();
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = kWidth;
-    info.image_height = kHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.restart_in_rows = restarts ? 1 : 0;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(std::size_t{kWidth} * 3);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < kWidth; ++x)
-            std::copy_n(&picture.rgba[(std::size_t{info.next_scanline} * kWidth + x) * 4], 3, &row[x * 3]);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    ByteVector result(buffer, buffer + size);
-    std::free(buffer);
-    return result;
+    return make_jpeg(gradient(), {.quality = 90, .restart_in_rows = restarts ? 1 : 0});
 }
 
 // Where each restart interval's data starts: just after the scan header, then

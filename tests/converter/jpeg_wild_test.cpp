@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <functional>
 
-#include <jpeglib.h>
-
 namespace pictograve::convert::testing {
 namespace {
 
@@ -26,38 +24,11 @@ RgbaPicture picture()
     return quadrants(kWidth, kHeight, false);
 }
 
-// A JPEG coded with the given scans (all components when `grey` is false).
-ByteVector jpeg_with_scans(const RgbaPicture& source, bool grey, const std::vector<jpeg_scan_info>& scans)
+// A JPEG coded with the given scans (all components when `grey` is false),
+// at libjpeg's default quality.
+ByteVector jpeg_with_scans(const RgbaPicture& source, bool grey, const std::vector<JpegScan>& scans)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = source.width;
-    info.image_height = source.height;
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    info.scan_info = scans.data();
-    info.num_scans = static_cast<int>(scans.size());
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(source.width) * 3);
-    while (info.next_scanline < info.image_height) {
-        const std::uint8_t* pixels = source.rgba.data() + std::size_t{info.next_scanline} * source.width * 4;
-        for (int x = 0; x < source.width; ++x)
-            for (int c = 0; c < (grey ? 1 : 3); ++c)
-                row[x * (grey ? 1 : 3) + c] = pixels[x * 4 + c];
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    ByteVector result(buffer, buffer + size);
-    std::free(buffer);
-    return result;
+    return make_jpeg(source, {.quality = 75, .grey = grey, .scans = scans});
 }
 
 // A colour (4:2:0) progressive JPEG of exactly `count` scans (65 to 128): the
@@ -65,7 +36,7 @@ ByteVector jpeg_with_scans(const RgbaPicture& source, bool grey, const std::vect
 // cover a quarter of the blocks each, so these many scans stay cheap.
 ByteVector progressive_with_scans(int count)
 {
-    std::vector<jpeg_scan_info> scans;
+    std::vector<JpegScan> scans;
     scans.push_back({3, {0, 1, 2}, 0, 0, 0, 0});
     scans.push_back({1, {0}, 1, 63, 0, 0});
     for (int k = 1; k < 64; ++k)

@@ -5,6 +5,7 @@
 
 #include "gif_memory_io.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -457,6 +458,22 @@ ByteVector make_jpeg(const RgbaPicture& picture, const JpegOptions& options)
     jpeg_set_quality(&info, options.quality, TRUE);
     if (options.progressive)
         jpeg_simple_progression(&info);
+    info.restart_in_rows = options.restart_in_rows;
+    std::vector<jpeg_scan_info> scans;
+    for (const JpegScan& scan : options.scans) {
+        jpeg_scan_info coded{};
+        coded.comps_in_scan = scan.components;
+        std::copy(scan.component_index.begin(), scan.component_index.end(), coded.component_index);
+        coded.Ss = scan.ss;
+        coded.Se = scan.se;
+        coded.Ah = scan.ah;
+        coded.Al = scan.al;
+        scans.push_back(coded);
+    }
+    if (!scans.empty()) {
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     if (options.with_exif) {
         ByteVector app1 = {'E', 'x', 'i', 'f', 0, 0};

@@ -28,12 +28,25 @@ ByteVector minimal_icc_profile(bool grey);
 // A little-endian TIFF block holding one Orientation tag.
 ByteVector exif_with_orientation(int orientation);
 
+// One scan of a coding script, as libjpeg takes it: the components it
+// codes, its spectral selection and its successive approximation.
+struct JpegScan {
+    int components = 1;
+    std::array<int, 4> component_index{};
+    int ss = 0;
+    int se = 63;
+    int ah = 0;
+    int al = 0;
+};
+
 struct JpegOptions {
     int quality = 90;
     bool grey = false;
     bool progressive = false;
     bool with_exif = false;  // orientation 6
     bool with_icc = false;
+    int restart_in_rows = 0;        // a restart marker after every this many rows of blocks
+    std::vector<JpegScan> scans{};  // the coding script; libjpeg's own when empty
 };
 ByteVector make_jpeg(const RgbaPicture& picture, const JpegOptions& options = {});
 

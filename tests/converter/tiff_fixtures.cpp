@@ -282,14 +282,19 @@ std::string field_text(TIFF* tiff, ttag_t tag)
 
 }  // namespace
 
-ByteVector make_tiff(const std::vector<TiffPagePlan>& pages, const TiffFilePlan& file)
+std::string write_mode(const TiffFilePlan& file)
 {
-    MemoryFile memory;
     std::string mode = "w";
     mode += file.big_endian ? "b" : "l";
     if (file.big_tiff)
         mode += "8";
-    TIFF* tiff = open_memory(memory, mode.c_str());
+    return mode;
+}
+
+ByteVector make_tiff(const std::vector<TiffPagePlan>& pages, const TiffFilePlan& file)
+{
+    MemoryFile memory;
+    TIFF* tiff = open_memory(memory, write_mode(file).c_str());
     require(tiff != nullptr, "open");
     try {
         for (const TiffPagePlan& page : pages)
@@ -302,10 +307,10 @@ ByteVector make_tiff(const std::vector<TiffPagePlan>& pages, const TiffFilePlan&
     return memory.bytes;
 }
 
-ByteVector make_tiff_with_exif(const TiffPagePlan& page, const std::string& date_original)
+ByteVector make_tiff_with_exif(const TiffPagePlan& page, const std::string& date_original, const TiffFilePlan& file)
 {
     MemoryFile memory;
-    TIFF* tiff = open_memory(memory, "wl");
+    TIFF* tiff = open_memory(memory, write_mode(file).c_str());
     require(tiff != nullptr, "open");
     try {
         write_page(tiff, page);

@@ -42,7 +42,8 @@ struct TiffFilePlan {
 ByteVector make_tiff(const std::vector<TiffPagePlan>& pages, const TiffFilePlan& file = {});
 // One page with an Exif directory holding `date_original` (DateTimeOriginal)
 // and the page's size (PixelXDimension, PixelYDimension).
-ByteVector make_tiff_with_exif(const TiffPagePlan& page, const std::string& date_original);
+ByteVector make_tiff_with_exif(const TiffPagePlan& page, const std::string& date_original,
+                               const TiffFilePlan& file = {});
 struct TiffExifFacts {
     std::string date_original;  // empty without an Exif directory
     std::uint32_t pixel_width = 0;

@@ -303,12 +303,23 @@ TEST(TiffShrink, AtFullSizeEveryPageIsDecodedAndTheFileLeftAsItIs)
     EXPECT_EQ(read_bytes(path), original);
 }
 
-TEST(TiffShrink, CarriesTheExifDirectoryWithTheNewSize)
+struct ExifFileCase {
+    std::string name;
+    TiffFilePlan file;
+};
+void PrintTo(const ExifFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TiffExifShrink : public ::testing::TestWithParam<ExifFileCase> {};
+
+TEST_P(TiffExifShrink, CarriesTheExifDirectoryWithTheNewSize)
 {
     TiffPagePlan page = with(COMPRESSION_LZW);
     page.with_metadata = true;
     page.width = 300;  // 120 at 40%: a SHORT where the source held a LONG
-    const ByteVector original = make_tiff_with_exif(page, "2024:05:06 07:08:09");
+    const ByteVector original = make_tiff_with_exif(page, "2024:05:06 07:08:09", GetParam().file);
     ASSERT_EQ(tiff_exif(original).date_original, "2024:05:06 07:08:09");
     ASSERT_EQ(tiff_exif(original).pixel_width, 300u);
     TemporaryFolder folder;
@@ -322,7 +333,15 @@ TEST(TiffShrink, CarriesTheExifDirectoryWithTheNewSize)
     EXPECT_EQ(exif.pixel_width, static_cast<std::uint32_t>(scaled_side(page.width, 40)));
     EXPECT_EQ(exif.pixel_height, static_cast<std::uint32_t>(scaled_side(page.height, 40)));
     EXPECT_EQ(inspect_tiff(result).pages.at(0).width, scaled_side(page.width, 40));
+    EXPECT_EQ(inspect_tiff(result).big_tiff, GetParam().file.big_tiff);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, TiffExifShrink,
+                         ::testing::Values(ExifFileCase{"ClassicLittleEndian", {false, false}},
+                                           ExifFileCase{"ClassicBigEndian", {false, true}},
+                                           ExifFileCase{"BigTiffLittleEndian", {true, false}},
+                                           ExifFileCase{"BigTiffBigEndian", {true, true}}),
+                         [](const auto& info) { return info.param.name; });
 
 // Damaged files: each is refused with one line, and left byte for byte.
 struct DamagedCase {
