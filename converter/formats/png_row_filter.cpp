@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pictograve::convert {
 
 namespace {
@@ -33,32 +37,97 @@ inline int paeth_predictor(int left, int above, int above_left)
     return distance_above <= distance_above_left ? above : above_left;
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time: the same arithmetic as the scalar code around it.
+// Paeth's distances need 16 bits, so it works on two halves of eight.
+namespace vector {
+
+inline __m128i load(const std::uint8_t* at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// The sum of the magnitudes, in two 64-bit lanes.
+inline __m128i magnitude_sum(__m128i bytes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_sad_epu8(_mm_min_epu8(bytes, _mm_sub_epi8(zero, bytes)), zero);
+}
+
+inline __m128i average_down(__m128i a, __m128i b)
+{
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+inline __m128i absolute16(__m128i v)
+{
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+inline __m128i paeth_half(__m128i left, __m128i above, __m128i above_left)
+{
+    const __m128i p = _mm_sub_epi16(above, above_left);
+    const __m128i q = _mm_sub_epi16(left, above_left);
+    const __m128i distance_left = absolute16(p);
+    const __m128i distance_above = absolute16(q);
+    const __m128i distance_above_left = absolute16(_mm_add_epi16(p, q));
+    const __m128i not_left = _mm_or_si128(_mm_cmpgt_epi16(distance_left, distance_above),
+                                          _mm_cmpgt_epi16(distance_left, distance_above_left));
+    const __m128i not_above = _mm_cmpgt_epi16(distance_above, distance_above_left);
+    const __m128i otherwise = _mm_or_si128(_mm_andnot_si128(not_above, above), _mm_and_si128(not_above, above_left));
+    return _mm_or_si128(_mm_andnot_si128(not_left, left), _mm_and_si128(not_left, otherwise));
+}
+
+inline __m128i paeth_predictor(__m128i left, __m128i above, __m128i above_left)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low =
+        paeth_half(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(above, zero), _mm_unpacklo_epi8(above_left, zero));
+    const __m128i high =
+        paeth_half(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(above, zero), _mm_unpackhi_epi8(above_left, zero));
+    return _mm_packus_epi16(low, high);
+}
+
+inline std::uint64_t lanes_sum(__m128i sums)
+{
+    alignas(16) std::uint64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+    return lanes[0] + lanes[1];
+}
+
+}  // namespace vector
+#endif
+
 // Sums of magnitudes per filter type. The bytes before `row` and `above`
-// (one pixel of them) are zeros. Summed a stretch at a time in 32 bits, which
-// lets the compiler keep the sums in vector lanes.
+// (one pixel of them) are zeros.
 std::array<std::uint64_t, 5> filter_sums(const std::uint8_t* row, const std::uint8_t* above, std::size_t count,
                                          std::size_t pixel_bytes)
 {
-    constexpr std::size_t kStretch = std::size_t{1} << 16;  // 255 * kStretch fits 32 bits
     const std::uint8_t* left = row - pixel_bytes;
     const std::uint8_t* above_left = above - pixel_bytes;
     std::array<std::uint64_t, 5> sums{};
-    for (std::size_t start = 0; start < count; start += kStretch) {
-        const std::size_t end = std::min(count, start + kStretch);
-        std::uint32_t none = 0, sub = 0, up = 0, average = 0, paeth = 0;
-        for (std::size_t i = start; i < end; ++i) {
-            const int x = row[i], a = left[i], b = above[i], c = above_left[i];
-            none += magnitude(x);
-            sub += magnitude(x - a);
-            up += magnitude(x - b);
-            average += magnitude(x - ((a + b) >> 1));
-            paeth += magnitude(x - paeth_predictor(a, b, c));
-        }
-        sums[kNone] += none;
-        sums[kSub] += sub;
-        sums[kUp] += up;
-        sums[kAverage] += average;
-        sums[kPaeth] += paeth;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    __m128i none = _mm_setzero_si128(), sub = none, up = none, average = none, paeth = none;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = vector::load(row + i), a = vector::load(left + i), b = vector::load(above + i),
+                      c = vector::load(above_left + i);
+        none = _mm_add_epi64(none, vector::magnitude_sum(x));
+        sub = _mm_add_epi64(sub, vector::magnitude_sum(_mm_sub_epi8(x, a)));
+        up = _mm_add_epi64(up, vector::magnitude_sum(_mm_sub_epi8(x, b)));
+        average = _mm_add_epi64(average, vector::magnitude_sum(_mm_sub_epi8(x, vector::average_down(a, b))));
+        paeth = _mm_add_epi64(paeth, vector::magnitude_sum(_mm_sub_epi8(x, vector::paeth_predictor(a, b, c))));
+    }
+    sums = {vector::lanes_sum(none), vector::lanes_sum(sub), vector::lanes_sum(up), vector::lanes_sum(average),
+            vector::lanes_sum(paeth)};
+#endif
+    for (; i < count; ++i) {
+        const int x = row[i], a = left[i], b = above[i], c = above_left[i];
+        sums[kNone] += magnitude(x);
+        sums[kSub] += magnitude(x - a);
+        sums[kUp] += magnitude(x - b);
+        sums[kAverage] += magnitude(x - ((a + b) >> 1));
+        sums[kPaeth] += magnitude(x - paeth_predictor(a, b, c));
     }
     return sums;
 }
@@ -82,10 +151,19 @@ void apply_filter(FilterType type, const std::uint8_t* row, const std::uint8_t* 
         for (std::size_t i = 0; i < count; ++i)
             out[i] = static_cast<std::uint8_t>(row[i] - ((left[i] + above[i]) >> 1));
         break;
-    case kPaeth:
-        for (std::size_t i = 0; i < count; ++i)
+    case kPaeth: {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= count; i += 16) {
+            const __m128i predicted =
+                vector::paeth_predictor(vector::load(left + i), vector::load(above + i), vector::load(above_left + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(vector::load(row + i), predicted));
+        }
+#endif
+        for (; i < count; ++i)
             out[i] = static_cast<std::uint8_t>(row[i] - paeth_predictor(left[i], above[i], above_left[i]));
         break;
+    }
     }
 }
 
