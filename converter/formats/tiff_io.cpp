@@ -16,6 +16,7 @@ namespace pictograve::convert {
 namespace {
 
 constexpr std::size_t kMessageBytes = 200;
+constexpr std::size_t kWindowBytes = std::size_t{64} << 10;
 
 TiffStream& stream_of(thandle_t handle)
 {
@@ -39,11 +40,29 @@ tmsize_t read_stream(thandle_t handle, void* buffer, tmsize_t size)
         s.position += count;
         return static_cast<tmsize_t>(count);
     }
-    const std::int64_t got = s.input->read_at(s.position, buffer, static_cast<std::size_t>(size));
-    if (got < 0)
-        return -1;
-    s.position += static_cast<std::uint64_t>(got);
-    return static_cast<tmsize_t>(got);
+    const auto count = static_cast<std::size_t>(size);
+    if (count >= kWindowBytes) {
+        const std::int64_t got = s.input->read_at(s.position, buffer, count);
+        if (got < 0)
+            return -1;
+        s.position += static_cast<std::uint64_t>(got);
+        return static_cast<tmsize_t>(got);
+    }
+    const bool inside = s.position >= s.window_at && s.position - s.window_at <= s.window.size() &&
+                        s.window.size() - (s.position - s.window_at) >= count;
+    if (!inside) {
+        s.window.resize(kWindowBytes);
+        const std::int64_t got = s.input->read_at(s.position, s.window.data(), kWindowBytes);
+        s.window.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+        s.window_at = s.position;
+        if (got < 0)
+            return -1;
+    }
+    const std::size_t from = static_cast<std::size_t>(s.position - s.window_at);
+    const std::size_t copied = std::min(count, s.window.size() - from);
+    std::memcpy(buffer, s.window.data() + from, copied);
+    s.position += copied;
+    return static_cast<tmsize_t>(copied);
 }
 
 tmsize_t write_stream(thandle_t handle, void* buffer, tmsize_t size)

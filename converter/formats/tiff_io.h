@@ -30,6 +30,11 @@ struct TiffStream {
     const ByteSource* input{};            // reading: the file, read piece by piece
     std::vector<std::uint8_t>* output{};  // writing: grows as libtiff writes
     std::uint64_t position = 0;
+    // Reading: small reads (directories, tag values, small strips) are served
+    // from a window of the file read at once, so a file of many pages or
+    // strips is not read in as many system calls.
+    std::vector<std::uint8_t> window;
+    std::uint64_t window_at = 0;
 };
 
 // A libtiff handle, closed when it goes, with its errors and warnings kept
