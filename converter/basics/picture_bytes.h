@@ -19,6 +19,9 @@ struct ShrinkResult {
     // decode completely and is best left exactly as it is.
     bool unchanged = false;
     std::vector<std::uint8_t> bytes;
+    // True when the codec wrote the new file to the output it was given as it
+    // made it (an output too large to hold): `bytes` is then empty.
+    bool written = false;
     // What the conversion could not use, told on standard error beside a
     // success: one line each, after the file's name.
     std::vector<std::string> warnings = {};

@@ -106,41 +106,21 @@ struct stat attributes_now(int folder, const std::string& name, const struct sta
     return now;
 }
 
-struct OpenFile {
-    int fd = -1;
-    ~OpenFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    // Some file systems report write errors only here.
-    void close_checked()
-    {
-        const int closing = fd;
-        fd = -1;
-        if (::close(closing) != 0 && errno != EINTR)
-            throw ConversionError("cannot write: " + system_error_text(errno));
-    }
-};
-
-// Removes the named temporary file unless it was renamed into place.
-struct NamedTemporary {
-    ~NamedTemporary()
-    {
-        SignalsBlocked blocked;
-        if (g_temporary_exists) {
-            ::unlinkat(g_temporary_folder, g_temporary_name, 0);
-            g_temporary_exists = 0;
-        }
-    }
-};
-
 void arm(int folder, const std::string& name)
 {
     static_assert(sizeof g_temporary_name > 32, "room for the temporary name");
     std::memcpy(g_temporary_name, name.c_str(), name.size() + 1);
     g_temporary_folder = folder;
     g_temporary_exists = 1;
+}
+
+void remove_armed_temporary() noexcept
+{
+    SignalsBlocked blocked;
+    if (g_temporary_exists) {
+        ::unlinkat(g_temporary_folder, g_temporary_name, 0);
+        g_temporary_exists = 0;
+    }
 }
 
 void rename_into_place(int folder, const std::string& name)
@@ -151,61 +131,9 @@ void rename_into_place(int folder, const std::string& name)
     g_temporary_exists = 0;
 }
 
-// Preferred: a file with no name until it is complete, so even SIGKILL in the
-// middle leaves nothing behind. Returns false where the file system or a
-// missing /proc does not allow it.
-bool replace_through_unnamed_file(int folder, const std::string& name, Bytes contents, const struct stat& original)
-{
-    OpenFile file{::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
-    if (file.fd < 0) {
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
-            return false;
-        throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
-    }
-    write_all(file.fd, contents);
-    set_attributes(file.fd, attributes_now(folder, name, original));
-
-    const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
-    NamedTemporary cleanup;
-    for (int attempt = 0;; ++attempt) {
-        const std::string temporary = temporary_name();
-        SignalsBlocked blocked;
-        if (::linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            arm(folder, temporary);
-            break;
-        }
-        if (errno == EEXIST && attempt < 8)
-            continue;
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
-    }
-    file.close_checked();
-    rename_into_place(folder, name);
-    return true;
-}
-
-void replace_through_named_file(int folder, const std::string& name, Bytes contents, const struct stat& original)
-{
-    NamedTemporary cleanup;
-    OpenFile file;
-    for (int attempt = 0;; ++attempt) {
-        const std::string temporary = temporary_name();
-        SignalsBlocked blocked;
-        file.fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (file.fd >= 0) {
-            arm(folder, temporary);
-            break;
-        }
-        if (errno == EEXIST && attempt < 8)
-            continue;
-        throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
-    }
-    write_all(file.fd, contents);
-    set_attributes(file.fd, attributes_now(folder, name, original));
-    file.close_checked();
-    rename_into_place(folder, name);
-}
+// Bytes are handed to the file in pieces of this size: encoders write a few
+// bytes at a time, and a system call for each would cost more than the work.
+constexpr std::size_t kPendingBytes = std::size_t{256} << 10;
 
 }  // namespace
 
@@ -220,10 +148,142 @@ void install_cleanup_on_signals()
         ::sigaction(s, &action, nullptr);
 }
 
+FileReplacement::FileReplacement(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+
+FileReplacement::~FileReplacement()
+{
+    abandon();
+}
+
+void FileReplacement::open()
+{
+    pending_.reserve(kPendingBytes);
+    if (!open_unnamed())
+        open_named();
+}
+
+// Preferred: a file with no name until it is complete, so even SIGKILL in the
+// middle leaves nothing behind. Returns false where the file system, or a
+// missing /proc through which it is named at the end, does not allow it.
+bool FileReplacement::open_unnamed()
+{
+    const int fd = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return false;
+        throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
+    }
+    struct stat through_proc {};
+    if (::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &through_proc) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    unnamed_ = true;
+    return true;
+}
+
+void FileReplacement::open_named()
+{
+    for (int attempt = 0;; ++attempt) {
+        const std::string temporary = temporary_name();
+        SignalsBlocked blocked;
+        fd_ = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ >= 0) {
+            arm(folder_, temporary);
+            return;
+        }
+        if (errno == EEXIST && attempt < 8)
+            continue;
+        throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
+    }
+}
+
+void FileReplacement::write(Bytes bytes)
+{
+    if (fd_ < 0)
+        open();
+    if (pending_.size() + bytes.size() > kPendingBytes)
+        flush();
+    if (bytes.size() >= kPendingBytes)
+        write_all(fd_, bytes);
+    else
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    size_ += bytes.size();
+}
+
+void FileReplacement::flush()
+{
+    write_all(fd_, pending_);
+    pending_.clear();
+}
+
+void FileReplacement::truncate(std::uint64_t size)
+{
+    if (size >= size_)
+        return;
+    const std::uint64_t in_file = size_ - pending_.size();
+    if (size >= in_file) {
+        pending_.resize(static_cast<std::size_t>(size - in_file));
+    } else {
+        pending_.clear();
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0)
+            throw ConversionError("cannot write: " + system_error_text(errno));
+    }
+    size_ = size;
+}
+
+// An unnamed file gets a hidden temporary name in the folder, so it can be
+// renamed over the original.
+void FileReplacement::give_name()
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0;; ++attempt) {
+        const std::string temporary = temporary_name();
+        SignalsBlocked blocked;
+        if (::linkat(AT_FDCWD, self.c_str(), folder_, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            arm(folder_, temporary);
+            unnamed_ = false;
+            return;
+        }
+        if (errno == EEXIST && attempt < 8)
+            continue;
+        throw ConversionError("cannot create a file in the folder: " + system_error_text(errno));
+    }
+}
+
+void FileReplacement::commit(const struct stat& original)
+{
+    if (fd_ < 0)
+        open();
+    flush();
+    set_attributes(fd_, attributes_now(folder_, name_, original));
+    if (unnamed_)
+        give_name();
+    // Some file systems report write errors only when the file is closed.
+    const int closing = fd_;
+    fd_ = -1;
+    if (::close(closing) != 0 && errno != EINTR)
+        throw ConversionError("cannot write: " + system_error_text(errno));
+    rename_into_place(folder_, name_);
+}
+
+void FileReplacement::abandon() noexcept
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    remove_armed_temporary();
+    pending_.clear();
+    size_ = 0;
+}
+
 void replace_file(int folder, const std::string& name, Bytes contents, const struct stat& original)
 {
-    if (!replace_through_unnamed_file(folder, name, contents, original))
-        replace_through_named_file(folder, name, contents, original);
+    FileReplacement replacement(folder, name);
+    replacement.write(contents);
+    replacement.commit(original);
 }
 
 }  // namespace pictograve::convert

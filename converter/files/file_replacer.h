@@ -3,9 +3,12 @@
 
 #pragma once
 
+#include "basics/output_sink.h"
 #include "basics/picture_bytes.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -15,15 +18,48 @@ namespace pictograve::convert {
 // SIGINT and SIGHUP remove the one being written before the process ends.
 void install_cleanup_on_signals();
 
-// Replaces the file `name` in the open `folder` with `contents` all at once:
-// they are written to a new file in the same folder, given the original's
-// permissions and owner as they are just before the replacement (`original`
-// is its status when read: another file now under that name is refused as
-// "the file changed while it was read"), and only then renamed over it. On
-// failure the original is untouched, nothing new stays in the folder, and
-// ConversionError is thrown. A name with several hard links, or a file held
-// open elsewhere, is replaced by name: the other links and open descriptors
-// keep the old contents.
+// The new contents of the file `name` in the open `folder`, written as they
+// are made to a new file in the same folder (opened at the first byte, so a
+// conversion that writes nothing creates nothing). `commit` gives it the
+// original's permissions and owner as they are just before the replacement
+// (`original` is its status when read: another file now under that name is
+// refused as "the file changed while it was read") and only then renames it
+// over the original. Until then, and on any failure, the original is
+// untouched; a replacement not committed is removed (by `abandon` or when it
+// is destroyed), so nothing new stays in the folder. Failures throw
+// ConversionError. A name with several hard links, or a file held open
+// elsewhere, is replaced by name: the other links and open descriptors keep
+// the old contents. One replacement at a time per process.
+class FileReplacement final : public OutputSink {
+public:
+    FileReplacement(int folder, std::string name);
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    void write(Bytes bytes) override;
+    std::uint64_t size() const override { return size_; }
+    void truncate(std::uint64_t size) override;
+
+    void commit(const struct stat& original);
+    void abandon() noexcept;
+
+private:
+    void open();
+    bool open_unnamed();
+    void open_named();
+    void flush();
+    void give_name();
+
+    int folder_;
+    std::string name_;
+    int fd_ = -1;
+    bool unnamed_ = false;
+    std::uint64_t size_ = 0;
+    std::vector<std::uint8_t> pending_;  // written, not yet handed to the file
+};
+
+// Replaces the file all at once with `contents`, as FileReplacement does.
 void replace_file(int folder, const std::string& name, Bytes contents, const struct stat& original);
 
 }  // namespace pictograve::convert

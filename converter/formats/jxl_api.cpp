@@ -23,40 +23,30 @@ void resolve(void* library, const char* name, Function& function)
         throw ConversionError(kJxlMissingReason);
 }
 
-void* open_library(const char* name)
+std::unique_ptr<JxlApi> load(const char* library_name)
 {
-    // Local, so its symbols never stand in for ours; never closed, since
-    // worker threads may outlive a conversion.
-    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    // Local, so its symbols never stand in for ours; never closed, as
+    // nothing is gained by it at the end of a conversion.
+    void* library = dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
     if (!library)
         throw ConversionError(kJxlMissingReason);
-    return library;
-}
-
-std::unique_ptr<JxlApi> load(const char* library_name, const char* threads_library_name)
-{
-    void* library = open_library(library_name);
-    void* threads = open_library(threads_library_name);
     auto api = std::make_unique<JxlApi>();
 #define PICTOGRAVE_JXL_FUNCTION(name) resolve(library, #name, api->name);
 #include "formats/jxl_api_functions.inc"
 #undef PICTOGRAVE_JXL_FUNCTION
-    resolve(threads, "JxlThreadParallelRunnerCreate", api->JxlThreadParallelRunnerCreate);
-    resolve(threads, "JxlThreadParallelRunnerDestroy", api->JxlThreadParallelRunnerDestroy);
-    resolve(threads, "JxlThreadParallelRunner", api->JxlThreadParallelRunner);
     return api;
 }
 
 }  // namespace
 
-const JxlApi& jxl_api(const char* library_name, const char* threads_library_name)
+const JxlApi& jxl_api(const char* library_name)
 {
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<JxlApi>> loaded;
     const std::lock_guard lock(mutex);
-    auto& api = loaded[std::string(library_name) + '\n' + threads_library_name];
+    auto& api = loaded[library_name];
     if (!api)
-        api = load(library_name, threads_library_name);
+        api = load(library_name);
     return *api;
 }
 

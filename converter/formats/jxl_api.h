@@ -4,15 +4,12 @@
 
 #include <jxl/decode.h>
 #include <jxl/encode.h>
-#include <jxl/thread_parallel_runner.h>
 
 namespace pictograve::convert {
 
 // libjxl is several megabytes of codec with its own start-up work, so it is
 // opened only when a JPEG XL picture arrives, like libheif.
 inline constexpr const char* kJxlLibraryName = "libjxl.so.0.7";
-// Its thread pool comes in a small library of the same package.
-inline constexpr const char* kJxlThreadsLibraryName = "libjxl_threads.so.0.7";
 inline constexpr const char* kJxlMissingReason = "JPEG XL pictures need the libjxl0.7 package";
 
 // The libjxl functions the converter calls, with the prototypes of its
@@ -21,15 +18,11 @@ struct JxlApi {
 #define PICTOGRAVE_JXL_FUNCTION(name) decltype(&::name) name = nullptr;
 #include "formats/jxl_api_functions.inc"
 #undef PICTOGRAVE_JXL_FUNCTION
-    decltype(&::JxlThreadParallelRunnerCreate) JxlThreadParallelRunnerCreate = nullptr;
-    decltype(&::JxlThreadParallelRunnerDestroy) JxlThreadParallelRunnerDestroy = nullptr;
-    decltype(&::JxlThreadParallelRunner) JxlThreadParallelRunner = nullptr;
 };
 
-// Opens the libraries (once per name in a process) and resolves every
-// function. Throws ConversionError(kJxlMissingReason) when a library or any
+// Opens the library (once per name in a process) and resolves every
+// function. Throws ConversionError(kJxlMissingReason) when the library or any
 // of its functions is missing; the loader's own message is never shown.
-const JxlApi& jxl_api(const char* library_name = kJxlLibraryName,
-                      const char* threads_library_name = kJxlThreadsLibraryName);
+const JxlApi& jxl_api(const char* library_name = kJxlLibraryName);
 
 }  // namespace pictograve::convert

@@ -8,6 +8,7 @@
 #include "formats/jxl_encoder_settings.h"
 #include "formats/jxl_memory.h"
 #include "formats/jxl_signature.h"
+#include "formats/jxl_workers.h"
 #include "pixels/resizer.h"
 
 #include <algorithm>
@@ -25,7 +26,6 @@ namespace {
 
 // Exif and XMP boxes are small; one that inflates past this is a bomb.
 constexpr std::size_t kMaxMetadataBox = std::size_t{64} << 20;
-constexpr std::size_t kFirstBoxBuffer = std::size_t{64} << 10;
 
 // A metadata box carried to the output, decompressed.
 struct MetadataBox {
@@ -81,12 +81,7 @@ std::vector<std::uint8_t> resample(const std::vector<std::uint8_t>& source, Size
 class JxlShrinker {
 public:
     JxlShrinker(const JxlApi& api, Bytes data, JxlWrapping wrapping, const Limits& limits)
-        : api_(api),
-          data_(data),
-          wrapping_(wrapping),
-          limits_(limits),
-          runner_(api.JxlThreadParallelRunnerCreate(nullptr, 2),
-                  [&api](void* runner) { api.JxlThreadParallelRunnerDestroy(runner); })
+        : api_(api), data_(data), wrapping_(wrapping), limits_(limits)
     {
     }
 
@@ -107,7 +102,7 @@ private:
                                                                             api_.JxlDecoderDestroy);
         JxlDecoder* decoder = owned.get();
         decoder_ = decoder;
-        if (!decoder || !runner_)
+        if (!decoder)
             throw ConversionError("picture too large: cannot start the JPEG XL decoder");
         const int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME | JXL_DEC_FULL_IMAGE |
                            (wrapping_ == JxlWrapping::Container ? JXL_DEC_BOX : 0);
@@ -115,7 +110,7 @@ private:
         // The stored pixels: the viewer turns them by the orientation we keep.
         check_decoder(api_.JxlDecoderSetKeepOrientation(decoder, JXL_TRUE));
         check_decoder(api_.JxlDecoderSetDecompressBoxes(decoder, JXL_TRUE));
-        check_decoder(api_.JxlDecoderSetParallelRunner(decoder, api_.JxlThreadParallelRunner, runner_.get()));
+        check_decoder(api_.JxlDecoderSetParallelRunner(decoder, &JxlWorkers::run, &workers_));
         // The input is closed only once the last frame is complete, so a
         // file that ends sooner reads as truncated rather than damaged.
         check_decoder(api_.JxlDecoderSetInput(decoder, data_.data(), data_.size()));
@@ -281,9 +276,30 @@ private:
             recompressed_jpeg_ = true;
         if (name != "Exif" && name != "xml ")
             return;
-        boxes_.push_back({name, std::string(stored, 4) == "brob", std::vector<std::uint8_t>(kFirstBoxBuffer)});
+        // As stored, the box's own size (never more than the file); a
+        // compressed one grows as it inflates.
+        std::uint64_t stored_size = 0;
+        check_decoder(api_.JxlDecoderGetBoxSizeRaw(decoder_, &stored_size));
+        const std::uint64_t first = std::clamp<std::uint64_t>(stored_size, 1, data_.size());
+        if (first > kMaxMetadataBox)
+            refuse_large_box();
+        check_box_memory(first);
+        boxes_.push_back({name, std::string(stored, 4) == "brob", std::vector<std::uint8_t>(first)});
         box_open_ = true;
         check_decoder(api_.JxlDecoderSetBoxBuffer(decoder_, boxes_.back().bytes.data(), boxes_.back().bytes.size()));
+    }
+
+    [[noreturn]] static void refuse_large_box()
+    {
+        throw ConversionError("picture too large: a metadata box of more than " +
+                              std::to_string(kMaxMetadataBox >> 20) + " MB");
+    }
+
+    // The boxes kept so far, and the one being read at `open_size`, beside
+    // the rest of the conversion.
+    void check_box_memory(std::uint64_t open_size) const
+    {
+        check_memory_need(working_memory_ + kept_box_bytes_ + open_size, limits_);
     }
 
     void grow_box()
@@ -293,8 +309,9 @@ private:
         std::vector<std::uint8_t>& bytes = boxes_.back().bytes;
         const std::size_t filled = bytes.size() - api_.JxlDecoderReleaseBoxBuffer(decoder_);
         if (bytes.size() * 2 > kMaxMetadataBox)
-            throw ConversionError("picture too large: a metadata box of more than " +
-                                  std::to_string(kMaxMetadataBox >> 20) + " MB");
+            refuse_large_box();
+        // The old buffer and the new one, while it is copied.
+        check_box_memory(bytes.size() * 3);
         bytes.resize(bytes.size() * 2);
         check_decoder(api_.JxlDecoderSetBoxBuffer(decoder_, bytes.data() + filled, bytes.size() - filled));
     }
@@ -305,6 +322,8 @@ private:
             return;
         std::vector<std::uint8_t>& bytes = boxes_.back().bytes;
         bytes.resize(bytes.size() - api_.JxlDecoderReleaseBoxBuffer(decoder_));
+        bytes.shrink_to_fit();
+        kept_box_bytes_ += bytes.size();
         box_open_ = false;
     }
 
@@ -321,7 +340,7 @@ private:
         JxlEncoder* encoder = owned.get();
         if (!encoder)
             throw ConversionError("picture too large: cannot start the JPEG XL encoder");
-        check_encoder(api_.JxlEncoderSetParallelRunner(encoder, api_.JxlThreadParallelRunner, runner_.get()));
+        check_encoder(api_.JxlEncoderSetParallelRunner(encoder, &JxlWorkers::run, &workers_));
         const bool container = wrapping_ == JxlWrapping::Container;
         check_encoder(api_.JxlEncoderUseContainer(encoder, container ? JXL_TRUE : JXL_FALSE));
         // A lossless source stays lossless: it was made so for exact
@@ -436,7 +455,7 @@ private:
     Bytes data_;
     JxlWrapping wrapping_;
     const Limits& limits_;
-    std::unique_ptr<void, std::function<void(void*)>> runner_;
+    JxlWorkers workers_;
     JxlDecoder* decoder_ = nullptr;
     JxlBasicInfo info_{};
     ColourSpace colour_;
@@ -451,6 +470,7 @@ private:
     std::vector<MetadataBox> boxes_;
     bool box_open_ = false;
     bool recompressed_jpeg_ = false;
+    std::uint64_t kept_box_bytes_ = 0;
 };
 
 }  // namespace

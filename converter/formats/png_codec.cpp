@@ -8,6 +8,7 @@
 
 #include "basics/conversion_error.h"
 #include "basics/exif_pixel_size.h"
+#include "basics/output_sink.h"
 #include "pixels/palette_quantizer.h"
 #include "pixels/resizer.h"
 #include "pixels/row_pipeline.h"
@@ -48,6 +49,11 @@ constexpr png_alloc_size_t kMaxCarriedChunkBytes = png_alloc_size_t{1} << 20;
 // row as the resampler finishes them instead of being held whole.
 constexpr std::uint64_t kWholeOutputBytes = std::uint64_t{64} << 20;
 
+// A streamed output is written to the file as it is made; the second try,
+// with full matching, is held in memory up to this size and given up beyond
+// it (see StreamingCompressor).
+constexpr std::uint64_t kHeldFullMatchingBytes = std::uint64_t{64} << 20;
+
 // A picture reduced to a palette is held whole: per pixel its RGBA samples,
 // the indices, their packed copy, libimagequant's byte maps and two
 // compressed attempts; beyond that libimagequant keeps a float copy only up
@@ -59,6 +65,7 @@ constexpr std::uint64_t kQuantizerFloatCopyBytes = std::uint64_t{64} << 20;
 struct PngFailure {
     bool truncated = false;
     bool out_of_memory = false;
+    bool output_failed = false;  // `message` is then the whole reason
     char message[200] = {};
 };
 
@@ -80,6 +87,8 @@ void ignore_png_warning(png_structp, png_const_charp) {}
         throw ConversionError("truncated PNG data");
     if (failure.out_of_memory)
         throw std::bad_alloc();
+    if (failure.output_failed)
+        throw ConversionError(failure.message);
     throw ConversionError(std::string("damaged PNG data (") + failure.message + ")");
 }
 
@@ -125,19 +134,24 @@ struct MemoryReader {
     }
 };
 
-void append_to_vector(png_structp png, png_bytep bytes, png_size_t length)
+// Called inside libpng: no exception may leave it.
+void write_to_sink(png_structp png, png_bytep bytes, png_size_t length)
 {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    auto* out = static_cast<OutputSink*>(png_get_io_ptr(png));
+    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
     bool stored = true;
     try {
-        out->insert(out->end(), bytes, bytes + length);
+        out->write({bytes, length});
     } catch (const std::bad_alloc&) {
+        failure->out_of_memory = true;
+        stored = false;
+    } catch (const std::exception& error) {
+        failure->output_failed = true;
+        std::snprintf(failure->message, sizeof failure->message, "%s", error.what());
         stored = false;
     }
-    if (!stored) {
-        static_cast<PngFailure*>(png_get_error_ptr(png))->out_of_memory = true;
-        png_error(png, "out of memory");
-    }
+    if (!stored)
+        png_longjmp(png, 1);
 }
 
 void flush_nothing(png_structp) {}
@@ -341,17 +355,19 @@ void load_row(const EncodableRows& rows, const std::uint8_t* row, std::uint8_t* 
     }
 }
 
-// A PNG encoder fed filtered rows; the compressed bytes grow in memory.
-// libpng writes the chunks around the pixels; the image data is compressed
-// here, so that rows filtered once can feed several encoders.
+// A PNG encoder fed filtered rows; the file's bytes go to `out` as they are
+// made. libpng writes the chunks around the pixels; the image data is
+// compressed here, so that rows filtered once can feed several encoders.
 class PngRowWriter {
 public:
-    PngRowWriter(const EncodableRows& rows, const PngTraits& traits, int strategy, const Limits& limits)
+    PngRowWriter(const EncodableRows& rows, const PngTraits& traits, int strategy, const Limits& limits,
+                 OutputSink& out)
+        : out_(out), start_(out.size())
     {
         png_structp png = state_.png;
         png_infop info = state_.info;
         guarded(png, state_.failure, [&] {
-            png_set_write_fn(png, &bytes_, append_to_vector, flush_nothing);
+            png_set_write_fn(png, &out_, write_to_sink, flush_nothing);
             png_set_benign_errors(png, 1);
             png_set_user_limits(png, side_limit(limits), side_limit(limits));
             png_set_IHDR(png, info, rows.width, rows.height, rows.depth, rows.colour_type, PNG_INTERLACE_NONE,
@@ -376,18 +392,18 @@ public:
     // A row as PngRowFilter gives it: the filter type byte, then the row.
     void write_row(std::span<const std::uint8_t> filtered) { compressor_->compress(filtered); }
 
-    std::size_t size() const { return bytes_.size(); }
+    // The bytes written so far.
+    std::uint64_t size() const { return out_.size() - start_; }
 
     // The compressed image data so far, whether written out yet or not.
     std::uint64_t compressed_bytes() const { return compressor_->compressed_bytes(); }
 
-    std::vector<std::uint8_t> finish()
+    void finish()
     {
         compressor_->finish();
         // libpng would write eXIf again after the pixels; once is right, so
         // nothing but the end chunk follows them.
         write_chunk("IEND", nullptr, 0);
-        return std::move(bytes_);
     }
 
 private:
@@ -399,20 +415,23 @@ private:
     }
 
     PngWriteState state_;
-    std::vector<std::uint8_t> bytes_;
+    OutputSink& out_;
+    std::uint64_t start_;
     std::optional<PngImageDataCompressor> compressor_;
 };
 
 std::vector<std::uint8_t> write_png(const EncodableRows& rows, const PngTraits& traits, int strategy,
                                     const Limits& limits)
 {
-    PngRowWriter writer(rows, traits, strategy, limits);
+    MemorySink out;
+    PngRowWriter writer(rows, traits, strategy, limits, out);
     PngRowFilter filter = row_filter_for(rows);
     for (int y = 0; y < rows.height; ++y) {
         load_row(rows, rows.data + rows.stride * y, filter.next_row());
         writer.write_row(filter.filter_row());
     }
-    return writer.finish();
+    writer.finish();
+    return out.take();
 }
 
 // Resampled photographs are noise to LZ77: run-length matching after the
@@ -435,15 +454,48 @@ std::vector<std::uint8_t> compress_best(const EncodableRows& rows, const PngTrai
     return bytes;
 }
 
+// Memory for the full-matching try of a streamed picture: reserved once at
+// its bound, and bytes past that are dropped and noted, so it never grows.
+class CappedMemorySink final : public OutputSink {
+public:
+    explicit CappedMemorySink(std::size_t cap) { bytes_.reserve(cap); }
+
+    void write(Bytes bytes) override
+    {
+        if (overflowed_ || bytes.size() > bytes_.capacity() - bytes_.size()) {
+            overflowed_ = true;
+            return;
+        }
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    }
+    std::uint64_t size() const override { return bytes_.size(); }
+    void truncate(std::uint64_t size) override { bytes_.resize(static_cast<std::size_t>(size)); }
+
+    bool overflowed() const { return overflowed_; }
+    Bytes bytes() const { return bytes_; }
+    void release() { std::vector<std::uint8_t>().swap(bytes_); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    bool overflowed_ = false;
+};
+
 // The same choice for rows that are never held together: both encoders take
-// each row, filtered once, and full matching is given up as soon as it
+// each row, filtered once. The run-length file goes to `out` as it is made;
+// the full-matching one is held in memory (up to kHeldFullMatchingBytes) and
+// replaces it at the end if smaller. Full matching is given up as soon as it
 // cannot pay (see matched_may_pay).
 class StreamingCompressor {
 public:
-    StreamingCompressor(const EncodableRows& format, const PngTraits& traits, const Limits& limits)
-        : format_(format), filter_(row_filter_for(format)), run_length_(format, traits, Z_RLE, limits)
+    StreamingCompressor(const EncodableRows& format, const PngTraits& traits, const Limits& limits, OutputSink& out)
+        : format_(format),
+          filter_(row_filter_for(format)),
+          out_(out),
+          start_(out.size()),
+          run_length_(format, traits, Z_RLE, limits, out),
+          matched_bytes_(kHeldFullMatchingBytes)
     {
-        matched_.emplace(format, traits, Z_DEFAULT_STRATEGY, limits);
+        matched_.emplace(format, traits, Z_DEFAULT_STRATEGY, limits, matched_bytes_);
     }
 
     void write_row(const void* row)
@@ -454,43 +506,51 @@ public:
         raw_ += format_.stride;
         if (matched_) {
             matched_->write_row(filtered);
-            if (!matched_may_pay())
+            if (!matched_may_pay()) {
                 matched_.reset();
+                matched_bytes_.release();
+            }
         }
     }
 
-    std::vector<std::uint8_t> finish()
+    void finish()
     {
-        std::vector<std::uint8_t> bytes = run_length_.finish();
-        if (matched_ && worth_full_matching(bytes.size(), raw_)) {
-            std::vector<std::uint8_t> matched = matched_->finish();
-            if (matched.size() < bytes.size())
-                bytes = std::move(matched);
+        run_length_.finish();
+        if (!matched_)
+            return;
+        matched_->finish();
+        if (!matched_bytes_.overflowed() && matched_->size() < run_length_.size()) {
+            out_.truncate(start_);
+            out_.write(matched_bytes_.bytes());
         }
-        return bytes;
     }
 
 private:
-    // Once a mebibyte of rows is in: a picture that is not flat (see
-    // worth_full_matching) gives full matching nothing to find, and neither
-    // does one whose output so far is no smaller by full matching once the
-    // run-length output has reached 64 KiB. Runs are all a flat picture
-    // holds; there the run-length encoder's output is as small or smaller,
-    // in a fraction of the time. The sizes compared are what zlib has given
-    // out, which lags its input by a block or so in both encoders.
+    // Once a mebibyte of rows is in, full matching goes on only while its
+    // output is at least a tenth smaller than run-length matching's, which
+    // takes several times less time. Runs are all a flat picture or a
+    // photograph holds, and there the run-length output is as small or
+    // smaller; repeats farther than the row above (tiled patterns, text)
+    // are what only full matching finds, and there it is far smaller. Below
+    // 64 KiB of run-length output the sizes say too little to decide. The
+    // sizes compared are what zlib has given out, which lags its input by a
+    // block or so in both encoders.
     bool matched_may_pay() const
     {
+        if (matched_bytes_.overflowed())
+            return false;
         if (raw_ < (std::uint64_t{1} << 20))
             return true;
         const std::uint64_t runs = run_length_.compressed_bytes();
-        if (!worth_full_matching(runs, raw_))
-            return false;
-        return runs < (std::uint64_t{64} << 10) || matched_->compressed_bytes() < runs;
+        return runs < (std::uint64_t{64} << 10) || matched_->compressed_bytes() * 10 <= runs * 9;
     }
 
     EncodableRows format_;
     PngRowFilter filter_;
+    OutputSink& out_;
+    std::uint64_t start_;
     PngRowWriter run_length_;
+    CappedMemorySink matched_bytes_;
     std::optional<PngRowWriter> matched_;
     std::uint64_t raw_ = 0;
 };
@@ -582,6 +642,8 @@ std::uint64_t memory_need(const PngLayout& layout, const PngTraits& traits, Resa
         need += target_pixels * kQuantizerBytesPerPixel + kQuantizerFloatCopyBytes;
     else if (!streamed)
         need += 2 * output_bytes;  // two compressed attempts, each about the raw size at worst
+    else
+        need += kHeldFullMatchingBytes;
     return need;
 }
 
@@ -604,7 +666,8 @@ ShrinkResult check_decodes(PngReadState& state, const PngLayout& layout, const L
 }
 
 template <typename Sample>
-ShrinkResult decode_and_shrink(PngReadState& state, const PngLayout& layout, PngTraits& traits, const Limits& limits)
+ShrinkResult decode_and_shrink(PngReadState& state, const PngLayout& layout, PngTraits& traits, const Limits& limits,
+                               OutputSink& output)
 {
     if (layout.target == layout.source)
         return check_decodes(state, layout, limits);
@@ -622,7 +685,7 @@ ShrinkResult decode_and_shrink(PngReadState& state, const PngLayout& layout, Png
     typename Resizer<Sample>::RowSink sink;
     if (streamed) {
         compressor.emplace(plain_rows(target.width, target.height, layout.channels, sizeof(Sample), layout.colour_type),
-                           traits, limits);
+                           traits, limits, output);
         sink = [&compressor](const Sample* row) { compressor->write_row(row); };
     }
     Resizer<Sample> resizer(source.width, source.height, target.width, target.height, layout.channels, has_alpha,
@@ -656,8 +719,10 @@ ShrinkResult decode_and_shrink(PngReadState& state, const PngLayout& layout, Png
     rewrite_exif_pixel_size(traits.exif, target.width, target.height);
     if (target == source)
         return {.unchanged = true, .bytes = {}};
-    if (streamed)
-        return {.unchanged = false, .bytes = compressor->finish()};
+    if (streamed) {
+        compressor->finish();
+        return {.unchanged = false, .bytes = {}, .written = true};
+    }
     return {.unchanged = false, .bytes = encode(resizer, layout.colour_type, traits, limits)};
 }
 
@@ -721,6 +786,17 @@ std::vector<std::uint8_t> decode_png_rgba_pieces(std::vector<Bytes> pieces, bool
     return rgba;
 }
 
+ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    MemorySink output;
+    ShrinkResult result = shrink_png(data, percents, limits, output);
+    if (result.written) {
+        result.bytes = output.take();
+        result.written = false;
+    }
+    return result;
+}
+
 std::vector<std::uint8_t> encode_png_rgba(const std::uint8_t* rgba, int width, int height, const Limits& limits)
 {
     EncodableRows rows = plain_rows(width, height, 4, 1, PNG_COLOR_TYPE_RGB_ALPHA);
@@ -730,7 +806,7 @@ std::vector<std::uint8_t> encode_png_rgba(const std::uint8_t* rgba, int width, i
     return compress_best(rows, traits, limits);
 }
 
-ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits)
+ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output)
 {
     check_header_size(data, limits);
     PngReadState state;
@@ -784,8 +860,8 @@ ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits
     layout.colour_type = colour_type;
     layout.interlaced = interlace != PNG_INTERLACE_NONE;
     if (depth == 16)
-        return decode_and_shrink<std::uint16_t>(state, layout, traits, limits);
-    return decode_and_shrink<std::uint8_t>(state, layout, traits, limits);
+        return decode_and_shrink<std::uint16_t>(state, layout, traits, limits, output);
+    return decode_and_shrink<std::uint8_t>(state, layout, traits, limits, output);
 }
 
 }  // namespace pictograve::convert

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "basics/output_sink.h"
 #include "basics/picture_bytes.h"
 #include "basics/picture_size.h"
 
@@ -11,6 +12,10 @@
 
 namespace pictograve::convert {
 
+// A large output is written to `output` row by row as it is made (the result
+// says so); a smaller one comes back in the result.
+ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output);
+// The same with the new file's bytes always in the result.
 ShrinkResult shrink_png(Bytes data, ScalePercents percents, const Limits& limits);
 
 // A whole PNG held in memory, decoded to 8-bit RGBA rows (any colour type;

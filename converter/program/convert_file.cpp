@@ -14,10 +14,12 @@ std::vector<std::string> convert_file(const std::string& path, ScalePercents per
 {
     const FolderEntry entry(path);
     InputFile input(entry.folder(), entry.name());
-    const ShrinkResult result = shrink_file(input, percents, limits);
+    // A large output goes to the new file as it is made rather than into memory.
+    FileReplacement output(entry.folder(), entry.name());
+    const ShrinkResult result = shrink_file(input, percents, limits, output);
     if (!result.unchanged) {
         input.check_unchanged(entry.folder(), entry.name());
-        replace_file(entry.folder(), entry.name(), result.bytes, input.status());
+        output.commit(input.status());
     }
     return result.warnings;
 }

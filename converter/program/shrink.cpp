@@ -20,14 +20,16 @@
 
 namespace pictograve::convert {
 
-ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits)
+namespace {
+
+ShrinkResult shrink_by_format(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output)
 {
     if (data.empty())
         throw ConversionError("empty file");
     switch (detect_format(data)) {
     case PictureFormat::Jpeg: return shrink_jpeg_file(data, percents, limits);
     case PictureFormat::Png:
-        return is_animated_png(data) ? shrink_apng(data, percents, limits) : shrink_png(data, percents, limits);
+        return is_animated_png(data) ? shrink_apng(data, percents, limits) : shrink_png(data, percents, limits, output);
     case PictureFormat::Gif: return shrink_gif(data, percents, limits);
     case PictureFormat::Bmp: return shrink_bmp(data, percents, limits);
     case PictureFormat::WebP: return shrink_webp(data, percents, limits);
@@ -42,14 +44,48 @@ ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& li
     throw ConversionError("not a picture in a known format");
 }
 
-ShrinkResult shrink_file(InputFile& file, ScalePercents percents, const Limits& limits)
+// Whatever the codec did not write to the output as it went is written now.
+ShrinkResult written_to(OutputSink& output, ShrinkResult result)
+{
+    if (!result.unchanged && !result.written) {
+        output.write(result.bytes);
+        result.bytes = {};
+        result.written = true;
+    }
+    return result;
+}
+
+// The new file's bytes, wherever the codec put them, in the result.
+ShrinkResult held_from(MemorySink& output, ShrinkResult result)
+{
+    if (result.written) {
+        result.bytes = output.take();
+        result.written = false;
+    }
+    return result;
+}
+
+}  // namespace
+
+ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output)
+{
+    return written_to(output, shrink_by_format(data, percents, limits, output));
+}
+
+ShrinkResult shrink_picture(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    MemorySink output;
+    return held_from(output, shrink_by_format(data, percents, limits, output));
+}
+
+ShrinkResult shrink_file(InputFile& file, ScalePercents percents, const Limits& limits, OutputSink& output)
 {
     // Enough of the start of the file to tell TIFF from every other format.
     std::uint8_t start[16] = {};
     const std::int64_t got = file.read_at(0, start, sizeof start);
     if (got > 0 && detect_format({start, static_cast<std::size_t>(got)}) == PictureFormat::Tiff) {
         try {
-            return shrink_tiff(file, percents, limits);
+            return written_to(output, shrink_tiff(file, percents, limits));
         } catch (const ConversionError&) {
             // A file written to while it was read seems damaged; say what happened.
             file.check_not_written();
@@ -60,7 +96,13 @@ ShrinkResult shrink_file(InputFile& file, ScalePercents percents, const Limits& 
     // The file's bytes are held throughout, so they count against the ceiling.
     Limits rest = limits;
     rest.memory_held += bytes.size();
-    return shrink_picture(bytes, percents, rest);
+    return shrink_picture(bytes, percents, rest, output);
+}
+
+ShrinkResult shrink_file(InputFile& file, ScalePercents percents, const Limits& limits)
+{
+    MemorySink output;
+    return held_from(output, shrink_file(file, percents, limits, output));
 }
 
 }  // namespace pictograve::convert

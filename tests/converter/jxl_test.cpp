@@ -312,7 +312,24 @@ TEST(JxlLimits, AreCheckedFromTheHeaders)
     EXPECT_EQ(reason(picture, {.max_side = 95}).rfind("picture too large: 96x64 has a side longer than 95", 0), 0u);
     EXPECT_EQ(reason(picture, {.max_memory_bytes = 80'000}).rfind("picture too large: converting it needs", 0), 0u);
     EXPECT_EQ(reason(animation, {.max_frames = 2}), "picture too large: more than 2 frames");
+    // A compressed Exif box of a few hundred bytes that inflates to 1 MB.
+    const JxlBytes inflating = jxl_with([](JxlFixture& f) {
+        f.container = true;
+        f.exif.assign(1 << 20, 0);
+        f.compress_exif = true;
+    });
+    ASSERT_LT(inflating.size(), 10'000u);
+    EXPECT_EQ(reason(inflating, {.max_memory_bytes = 500'000}).rfind("picture too large: converting it needs", 0), 0u);
     EXPECT_EQ(reason(animation, {.max_total_pixels = 2 * 96 * 64}), "picture too large: more than 12288 pixels in all");
+}
+
+// At 100% every frame is decoded, to check it, and the file is kept as it is.
+TEST(JxlWholeSize, IsCheckedAndLeftAsItIs)
+{
+    const ShrinkResult kept = shrink_jxl(jxl_with([](JxlFixture& f) { f.frames = 2; }), {100, 100}, {});
+    EXPECT_TRUE(kept.unchanged);
+    EXPECT_TRUE(kept.bytes.empty());
+    EXPECT_THROW(shrink_jxl(cut(make_jxl(noisy_fixture(true)), 0.6), {100, 100}, {}), ConversionError);
 }
 
 TEST(JxlLibrary, MissingLibraryNamesThePackage)
