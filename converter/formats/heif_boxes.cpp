@@ -99,6 +99,30 @@ CleanAperture read_clean_aperture(Span body)
     return aperture;
 }
 
+// chroma_format_idc of an `hvcC` box, or the monochrome and subsampling
+// flags of an `av1C` one.
+HeifChroma read_chroma(const Box& configuration)
+{
+    if (configuration.type == "hvcC") {
+        switch (read_big_endian(configuration.body, 16, 1) & 3) {
+        case 0: return HeifChroma::Grey;
+        case 1: return HeifChroma::Subsampled420;
+        case 2: return HeifChroma::Subsampled422;
+        default: return HeifChroma::Full444;
+        }
+    }
+    const std::uint64_t flags = read_big_endian(configuration.body, 2, 1);
+    if (flags & 0x10)
+        return HeifChroma::Grey;
+    const bool across = (flags & 0x08) != 0;
+    const bool down = (flags & 0x04) != 0;
+    if (across && down)
+        return HeifChroma::Subsampled420;
+    if (across)
+        return HeifChroma::Subsampled422;
+    return down ? HeifChroma::Unknown : HeifChroma::Full444;
+}
+
 }  // namespace
 
 HeifKind detect_heif_kind(Span data)
@@ -136,9 +160,13 @@ HeifLayout read_heif_layout(Span data)
 {
     const std::vector<Box> meta = meta_children(data);
     HeifLayout layout;
-    for_each_reference(meta, [&](std::string_view type, std::uint32_t, const std::vector<std::uint32_t>& to) {
-        if (type == "dimg")
+    std::map<std::uint32_t, std::uint32_t> first_tiles;
+    for_each_reference(meta, [&](std::string_view type, std::uint32_t from, const std::vector<std::uint32_t>& to) {
+        if (type == "dimg") {
             layout.largest_grid_tiles = std::max<std::uint64_t>(layout.largest_grid_tiles, to.size());
+            if (!to.empty())
+                first_tiles.emplace(from, to.front());
+        }
     });
 
     const Box* iprp = find_box(meta, "iprp");
@@ -170,6 +198,8 @@ HeifLayout read_heif_layout(Span data)
             const Box& property = properties[index - 1];
             if (property.type == "clap") {
                 transformations.clean_aperture = read_clean_aperture(property.body);
+            } else if (property.type == "hvcC" || property.type == "av1C") {
+                layout.chroma[item] = read_chroma(property);
             } else if (property.type == "irot" || property.type == "imir") {
                 read_big_endian(property.body, 0, 1);
                 const auto* begin = ipco->body.data() + property.offset;
@@ -180,6 +210,11 @@ HeifLayout read_heif_layout(Span data)
         if (transformations.clean_aperture || !transformations.orientation.empty())
             layout.transformations[item] = std::move(transformations);
     }
+    // Derived from derived pictures at most a few levels deep.
+    for (int depth = 0; depth < 4; ++depth)
+        for (const auto& [item, tile] : first_tiles)
+            if (const auto found = layout.chroma.find(tile); found != layout.chroma.end())
+                layout.chroma.emplace(item, found->second);
     return layout;
 }
 

@@ -36,9 +36,16 @@ struct ItemTransformations {
     std::vector<OrientationProperty> orientation;  // in the order they apply
 };
 
+// How a coded picture stores its colour, from its decoder configuration
+// (`hvcC`, `av1C`): grey, or YCbCr with chroma at half width and height,
+// half width, or full size.
+enum class HeifChroma { Unknown, Grey, Subsampled420, Subsampled422, Full444 };
+
 // What the converter needs from the boxes before libheif decodes anything.
 struct HeifLayout {
     std::map<std::uint32_t, ItemTransformations> transformations;  // items that have any
+    // By item; a grid or other derived picture has that of its first tile.
+    std::map<std::uint32_t, HeifChroma> chroma;
     // The largest number of tiles any grid item draws on (its `dimg` references).
     std::uint64_t largest_grid_tiles = 0;
 };

@@ -4,18 +4,23 @@
 
 #include "basics/conversion_error.h"
 #include "basics/exif_pixel_size.h"
+#include "files/one_processor_scope.h"
 #include "files/standard_error_silencer.h"
 #include "formats/heif_boxes.h"
 #include "formats/heif_encoder_settings.h"
 #include "formats/heif_memory.h"
 #include "formats/heif_orientation_writer.h"
+#include "formats/heif_samples.h"
+#include "formats/heif_ycbcr.h"
 #include "pixels/resizer.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,6 +71,8 @@ struct Picture {
     int bits = 8;
     bool alpha = false;
     bool premultiplied = false;
+    HeifChroma chroma = HeifChroma::Unknown;
+    std::optional<YcbcrMatrix> matrix;  // how its YCbCr planes make RGB, when we can tell
     std::vector<OrientationProperty> orientation;
 };
 
@@ -106,6 +113,9 @@ public:
 
     ShrinkResult run(const HeifLayout& layout, ScalePercents percents)
     {
+        // A lone AV1 picture decodes on one thread (grids keep a thread per
+        // tile, each small): see OneProcessorScope.
+        av1_on_one_processor_ = kind_ == HeifKind::Avif && layout.largest_grid_tiles == 0;
         input_ = own_context();
         api_.context_set_maximum_image_size_limit(input_.get(),
                                                   static_cast<int>(std::min<std::uint64_t>(limits_.max_side, INT_MAX)));
@@ -188,6 +198,9 @@ private:
                 throw ConversionError("unsupported HEIF feature (" + std::to_string(picture.bits) + "-bit samples)");
             picture.alpha = api_.image_handle_has_alpha_channel(handle) != 0;
             picture.premultiplied = picture.alpha && api_.image_handle_is_premultiplied_alpha(handle) != 0;
+            if (const auto found = layout.chroma.find(id); found != layout.chroma.end())
+                picture.chroma = found->second;
+            picture.matrix = ycbcr_matrix_of(handle, picture.bits);
             if (const auto found = layout.transformations.find(id); found != layout.transformations.end()) {
                 picture.orientation = found->second.orientation;
                 if (found->second.clean_aperture)
@@ -198,13 +211,28 @@ private:
         return pictures;
     }
 
+    // The source's own nclx description, or libheif's default for a
+    // picture without one (BT.601, full range).
+    std::optional<YcbcrMatrix> ycbcr_matrix_of(heif_image_handle* handle, int bits)
+    {
+        heif_color_profile_nclx* nclx = nullptr;
+        if (api_.image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+            return ycbcr_matrix(6, true, bits);
+        const auto matrix = ycbcr_matrix(nclx->matrix_coefficients, nclx->full_range_flag != 0, bits);
+        api_.nclx_color_profile_free(nclx);
+        return matrix;
+    }
+
     Owned<heif_image> own_image(heif_image* image)
     {
         return Owned<heif_image>(image, [&api = api_](heif_image* i) { api.image_release(i); });
     }
 
-    // The stored pixels, as interleaved RGB(A): rotations, mirrorings and the
-    // crop stay to the viewer.
+    // The stored pixels: rotations, mirrorings and the crop stay to the
+    // viewer. Without alpha, the decoder's own planes (YCbCr at its chroma
+    // subsampling, or grey), converted to RGB a row at a time as the resizer
+    // takes them, which spares libheif's converted copy of the whole picture;
+    // with alpha (or a colour matrix we leave to libheif), interleaved RGB(A).
     Owned<heif_image> decode(const Picture& picture)
     {
         Owned<heif_decoding_options> options(api_.decoding_options_alloc(),
@@ -212,69 +240,98 @@ private:
         options->ignore_transformations = 1;
         if (options->version >= 3)
             options->strict_decoding = 1;
-        heif_image* image = nullptr;
-        kDamaged.check(api_.decode_image(picture.handle.get(), &image, heif_colorspace_RGB,
-                                         interleaved_chroma(picture.alpha, picture.bits > 8), options.get()));
-        auto owned = own_image(image);
-        if (api_.image_get_primary_width(image) != picture.stored.width ||
-            api_.image_get_primary_height(image) != picture.stored.height)
+        const auto decode_as = [&](heif_colorspace colorspace, heif_chroma chroma) {
+            heif_image* image = nullptr;
+            kDamaged.check(api_.decode_image(picture.handle.get(), &image, colorspace, chroma, options.get()));
+            return own_image(image);
+        };
+        std::optional<OneProcessorScope> one_processor;
+        if (av1_on_one_processor_)
+            one_processor.emplace();
+        Owned<heif_image> image;
+        const bool own_planes = !picture.alpha && (picture.chroma == HeifChroma::Grey || picture.matrix);
+        switch (own_planes ? picture.chroma : HeifChroma::Unknown) {
+        case HeifChroma::Grey: image = decode_as(heif_colorspace_monochrome, heif_chroma_monochrome); break;
+        case HeifChroma::Subsampled420: image = decode_as(heif_colorspace_YCbCr, heif_chroma_420); break;
+        case HeifChroma::Subsampled422: image = decode_as(heif_colorspace_YCbCr, heif_chroma_422); break;
+        case HeifChroma::Full444: image = decode_as(heif_colorspace_YCbCr, heif_chroma_444); break;
+        case HeifChroma::Unknown:
+            image = decode_as(heif_colorspace_RGB, interleaved_chroma(picture.alpha, picture.bits > 8));
+            break;
+        }
+        if (api_.image_get_primary_width(image.get()) != picture.stored.width ||
+            api_.image_get_primary_height(image.get()) != picture.stored.height)
             throw ConversionError("damaged HEIF data (the picture is not the size its header gives)");
-        return owned;
+        return image;
     }
 
+    // The thumbnail: interleaved RGB(A), or grey for a grey picture.
     Owned<heif_image> shrink(const Picture& picture, const heif_image& source, Size target)
     {
-        const int channels = picture.alpha ? 4 : 3;
+        const heif_colorspace colorspace = api_.image_get_colorspace(&source);
+        const heif_chroma chroma = api_.image_get_chroma_format(&source);
+        const bool grey = colorspace == heif_colorspace_monochrome;
         const bool high_depth = picture.bits > 8;
+        const int channels = grey ? 1 : picture.alpha ? 4 : 3;
+        const heif_chroma target_chroma = grey ? heif_chroma_monochrome : interleaved_chroma(picture.alpha, high_depth);
+        const heif_channel target_channel = grey ? heif_channel_Y : heif_channel_interleaved;
         heif_image* created = nullptr;
-        kCannotEncode.check(api_.image_create(target.width, target.height, heif_colorspace_RGB,
-                                              interleaved_chroma(picture.alpha, high_depth), &created));
+        kCannotEncode.check(api_.image_create(target.width, target.height, grey ? colorspace : heif_colorspace_RGB,
+                                              target_chroma, &created));
         auto shrunk = own_image(created);
-        kCannotEncode.check(
-            api_.image_add_plane(created, heif_channel_interleaved, target.width, target.height, picture.bits));
+        kCannotEncode.check(api_.image_add_plane(created, target_channel, target.width, target.height, picture.bits));
         int target_stride = 0;
-        std::uint8_t* target_rows = api_.image_get_plane(created, heif_channel_interleaved, &target_stride);
-        int source_stride = 0;
-        const std::uint8_t* source_rows =
-            api_.image_get_plane_readonly(&source, heif_channel_interleaved, &source_stride);
-        if (!target_rows || !source_rows)
+        std::uint8_t* target_rows = api_.image_get_plane(created, target_channel, &target_stride);
+        if (!target_rows)
             throw ConversionError("cannot encode the HEIF picture");
 
-        const bool last_is_alpha = picture.alpha && !picture.premultiplied;
-        const ResampleFilter filter = picture.alpha ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3;
-        const std::size_t row_samples = static_cast<std::size_t>(target.width) * channels;
-        if (!high_depth) {
-            int row = 0;
-            Resizer<std::uint8_t> resizer(picture.cropped.width, picture.cropped.height, target.width, target.height,
-                                          channels, last_is_alpha, filter, [&](const std::uint8_t* samples) {
-                                              std::copy_n(samples, row_samples, target_rows + row++ * target_stride);
-                                          });
-            for (int y = 0; y < picture.cropped.height; ++y)
-                resizer.push_row(source_rows + static_cast<std::size_t>(picture.top + y) * source_stride +
-                                 static_cast<std::size_t>(picture.left) * channels);
+        struct Plane {
+            const std::uint8_t* rows = nullptr;
+            int stride = 0;
+        };
+        const auto plane = [&](heif_channel channel) {
+            Plane p;
+            p.rows = api_.image_get_plane_readonly(&source, channel, &p.stride);
+            if (!p.rows)
+                throw ConversionError("damaged HEIF data (a plane is missing)");
+            return p;
+        };
+        const std::size_t sample_bytes = high_depth ? 2 : 1;
+        const std::size_t row_bytes = static_cast<std::size_t>(picture.cropped.width) * channels * sample_bytes;
+        HeifRowSource rows;
+        if (grey || colorspace == heif_colorspace_RGB) {
+            const Plane whole = plane(grey ? heif_channel_Y : heif_channel_interleaved);
+            rows = [&, whole](int y, std::uint8_t* row) {
+                const std::uint8_t* from = whole.rows + static_cast<std::size_t>(picture.top + y) * whole.stride +
+                                           static_cast<std::size_t>(picture.left) * channels * sample_bytes;
+                std::copy_n(from, row_bytes, row);
+            };
         } else {
-            // Samples of 10 or 12 bits are resampled as 16-bit ones, which
-            // also clips the filter's overshoot at the top of their range.
-            const int shift = 16 - picture.bits;
-            const int top = (1 << picture.bits) - 1;
-            int row = 0;
-            Resizer<std::uint16_t> resizer(
-                picture.cropped.width, picture.cropped.height, target.width, target.height, channels, last_is_alpha,
-                filter, [&](const std::uint16_t* samples) {
-                    auto* out = reinterpret_cast<std::uint16_t*>(target_rows + row++ * target_stride);
-                    for (std::size_t i = 0; i < row_samples; ++i)
-                        out[i] = static_cast<std::uint16_t>(std::min(top, (samples[i] + (1 << shift >> 1)) >> shift));
-                });
-            std::vector<std::uint16_t> widened(static_cast<std::size_t>(picture.cropped.width) * channels);
-            for (int y = 0; y < picture.cropped.height; ++y) {
-                const auto* in = reinterpret_cast<const std::uint16_t*>(
-                                     source_rows + static_cast<std::size_t>(picture.top + y) * source_stride) +
-                                 static_cast<std::size_t>(picture.left) * channels;
-                for (std::size_t i = 0; i < widened.size(); ++i)
-                    widened[i] = static_cast<std::uint16_t>(std::min<int>(in[i], top) << shift);
-                resizer.push_row(widened.data());
-            }
+            if (!picture.matrix)
+                throw ConversionError("cannot encode the HEIF picture");
+            const Plane luma = plane(heif_channel_Y), blue = plane(heif_channel_Cb), red = plane(heif_channel_Cr);
+            const int across = chroma == heif_chroma_444 ? 1 : 2;
+            const int down = chroma == heif_chroma_420 ? 2 : 1;
+            rows = [&, luma, blue, red, across, down](int y, std::uint8_t* row) {
+                const int stored = picture.top + y;
+                const auto at = [&](const Plane& p, int r) { return p.rows + static_cast<std::size_t>(r) * p.stride; };
+                const YcbcrRow planes{.y = at(luma, stored),
+                                      .cb = at(blue, stored / down),
+                                      .cr = at(red, stored / down),
+                                      .across = across};
+                if (high_depth)
+                    ycbcr_to_rgb(*picture.matrix, planes, picture.left, picture.cropped.width,
+                                 reinterpret_cast<std::uint16_t*>(row));
+                else
+                    ycbcr_to_rgb(*picture.matrix, planes, picture.left, picture.cropped.width, row);
+            };
         }
+        resample_heif_rows(rows, picture.cropped,
+                           {.channels = channels,
+                            .bits = picture.bits,
+                            .last_is_alpha = picture.alpha && !picture.premultiplied,
+                            .filter = picture.alpha ? ResampleFilter::Mitchell : ResampleFilter::Lanczos3},
+                           target, target_rows, target_stride);
         if (picture.premultiplied)
             api_.image_set_premultiplied_alpha(created, 1);
         return shrunk;
@@ -346,7 +403,7 @@ private:
     void encode(const Picture& picture, heif_image& image, Size size, bool primary)
     {
         const bool two_profiles = copy_colour_profile(picture, image);
-        const HeifEncoderSettings settings = heif_encoder_settings(kind_);
+        const HeifEncoderSettings settings = heif_encoder_settings(kind_, picture.chroma);
         heif_encoder* created = nullptr;
         kCannotEncode.check(api_.context_get_encoder_for_format(
             nullptr, kind_ == HeifKind::Avif ? heif_compression_AV1 : heif_compression_HEVC, &created));
@@ -390,6 +447,7 @@ private:
     const Limits& limits_;
     Owned<heif_context> input_;
     Owned<heif_context> output_;
+    bool av1_on_one_processor_ = false;
 };
 
 }  // namespace
@@ -404,6 +462,11 @@ ShrinkResult shrink_heif(Bytes data, ScalePercents percents, const Limits& limit
     if (layout.largest_grid_tiles > kMaxGridTiles)
         throw ConversionError("picture too large: a grid of " + std::to_string(layout.largest_grid_tiles) +
                               " tiles, more than " + std::to_string(kMaxGridTiles));
+    // Large blocks straight from the system and back to it when freed: the
+    // decoders free and allocate picture-sized blocks in turn, and glibc's
+    // growing threshold would otherwise keep the freed ones (6 MB more peak
+    // for a 12-megapixel HEIC).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const StandardErrorSilencer quiet;
     return HeifShrinker(heif_api(library_name), data, kind, limits).run(layout, percents);
 }

@@ -20,19 +20,26 @@ namespace pictograve::convert {
 // aom at speed 6 is 0.6 dB closer than at 7 for 5% more bytes and a third
 // more time, and then as faithful as the vipsthumbnail output. Quality 50 is
 // where more stops paying: 60 adds 40% of bytes for 0.9 dB.
-HeifEncoderSettings heif_encoder_settings(HeifKind kind)
+HeifEncoderSettings heif_encoder_settings(HeifKind kind, HeifChroma chroma)
 {
+    const char* subsampling = chroma == HeifChroma::Full444         ? "444"
+                              : chroma == HeifChroma::Subsampled422 ? "422"
+                                                                    : "420";
     if (kind == HeifKind::Avif)
-        return {.quality = 50, .strings = {}, .integers = {{"speed", 6}, {"threads", 2}}};
-    return {.quality = 48,
-            .strings = {{"preset", "fast"},
-                        {"x265:aq-mode", "0"},
-                        {"x265:psy-rd", "0"},
-                        {"x265:psy-rdoq", "0"},
-                        {"x265:rdoq-level", "2"},
-                        {"x265:cbqpoffs", "-6"},
-                        {"x265:crqpoffs", "-6"}},
-            .integers = {}};
+        return {.quality = 50, .strings = {{"chroma", subsampling}}, .integers = {{"speed", 6}, {"threads", 2}}};
+    HeifEncoderSettings settings{.quality = 48,
+                                 .strings = {{"preset", "fast"},
+                                             {"chroma", subsampling},
+                                             {"x265:aq-mode", "0"},
+                                             {"x265:psy-rd", "0"},
+                                             {"x265:psy-rdoq", "0"},
+                                             {"x265:rdoq-level", "2"}},
+                                 .integers = {}};
+    if (chroma != HeifChroma::Full444 && chroma != HeifChroma::Subsampled422) {
+        settings.strings.emplace_back("x265:cbqpoffs", "-6");
+        settings.strings.emplace_back("x265:crqpoffs", "-6");
+    }
+    return settings;
 }
 
 }  // namespace pictograve::convert

@@ -16,6 +16,7 @@ struct HeifEncoderSettings {
     std::vector<std::pair<const char*, int>> integers;
 };
 
-HeifEncoderSettings heif_encoder_settings(HeifKind kind);
+// `chroma`: the source's, which the thumbnail keeps (4:2:0 when unknown).
+HeifEncoderSettings heif_encoder_settings(HeifKind kind, HeifChroma chroma);
 
 }  // namespace pictograve::convert

@@ -6,18 +6,9 @@
 #include "pixels/resizer.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace pictograve::convert {
-
-// A block of samples as libheif lays out a plane: rows `stride` bytes apart,
-// one byte a sample at 8 bits, two (native order) above.
-struct HeifSampleBlock {
-    const std::uint8_t* rows = nullptr;
-    int stride = 0;
-    int left = 0;  // where the part to read starts, in pixels
-    int top = 0;
-    Size size;  // of the part to read
-};
 
 struct HeifSampleLayout {
     int channels = 1;  // interleaved in each pixel
@@ -26,9 +17,14 @@ struct HeifSampleLayout {
     ResampleFilter filter = ResampleFilter::Lanczos3;
 };
 
-// Resamples `source` into `target` (rows `target_stride` bytes apart) with
-// our resizer, one row at a time.
-void resample_heif_samples(const HeifSampleBlock& source, const HeifSampleLayout& layout, std::uint8_t* target,
-                           int target_stride, Size target_size);
+// Fills `row` with pixel row `y` of the part to shrink, samples as libheif
+// holds them: one byte each at 8 bits, two (native order) above.
+using HeifRowSource = std::function<void(int y, std::uint8_t* row)>;
+
+// Resamples `source_size` pixels, row by row as `source` gives them, with
+// our resizer into `target` (rows `target_stride` bytes apart), so neither
+// side is ever held as a second whole picture.
+void resample_heif_rows(const HeifRowSource& source, Size source_size, const HeifSampleLayout& layout, Size target_size,
+                        std::uint8_t* target, int target_stride);
 
 }  // namespace pictograve::convert

@@ -337,6 +337,7 @@ HeifBytes make_heif(const HeifFixture& fixture)
         heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
     else
         heif_encoder_set_parameter_integer(encoder, "speed", 9);
+    check(heif_encoder_set_parameter_string(encoder, "chroma", fixture.chroma));
     for (int p = 0; p < fixture.pictures; ++p) {
         Image image = synthetic_image(fixture.width - 8 * p, fixture.height - 8 * p, fixture.bits, fixture.alpha, p);
         heif_image_handle* written = nullptr;

@@ -18,11 +18,12 @@ struct HeifFixture {
     int height = 64;
     int bits = 8;
     bool alpha = false;
-    int rotation = 0;      // irot: quarter turns anticlockwise
-    int mirror_axis = -1;  // imir after it: 0 vertical axis, 1 horizontal; -1 none
-    HeifBytes exif;        // a TIFF block, stored as an Exif item
-    int pictures = 1;      // top-level pictures; each a little smaller than the one before
-    int primary = 0;       // which of them is primary
+    int rotation = 0;            // irot: quarter turns anticlockwise
+    int mirror_axis = -1;        // imir after it: 0 vertical axis, 1 horizontal; -1 none
+    HeifBytes exif;              // a TIFF block, stored as an Exif item
+    int pictures = 1;            // top-level pictures; each a little smaller than the one before
+    int primary = 0;             // which of them is primary
+    const char* chroma = "420";  // the encoder's chroma subsampling: "420", "422" or "444"
 };
 HeifBytes make_heif(const HeifFixture& fixture);
 

@@ -5,6 +5,7 @@
 // refused with the file untouched.
 #include "basics/conversion_error.h"
 #include "converter_process.h"
+#include "formats/heif_boxes.h"
 #include "formats/heif_codec.h"
 #include "heif_fixtures.h"
 #include "pixels/resizer.h"
@@ -94,6 +95,19 @@ HeifBytes with_exif_size(HeifBytes item, int width, int height)
     return item;
 }
 
+// How each top-level picture stores its colour, in file order, as its
+// decoder configuration box says.
+std::vector<HeifChroma> chroma_of_pictures(const HeifBytes& file)
+{
+    const HeifLayout layout = read_heif_layout(file);
+    std::vector<HeifChroma> chroma;
+    for (std::uint32_t item : heif_top_level_items(file)) {
+        const auto found = layout.chroma.find(item);
+        chroma.push_back(found == layout.chroma.end() ? HeifChroma::Unknown : found->second);
+    }
+    return chroma;
+}
+
 class HeifConversionTest : public ::testing::TestWithParam<HeifCase> {};
 
 TEST_P(HeifConversionTest, ShrinksEveryPictureKeepingWhatAViewerShows)
@@ -112,6 +126,7 @@ TEST_P(HeifConversionTest, ShrinksEveryPictureKeepingWhatAViewerShows)
     EXPECT_EQ(std::string(output.begin() + 8, output.begin() + 12),
               std::string(original.begin() + 8, original.begin() + 12))
         << "main brand";
+    EXPECT_EQ(chroma_of_pictures(output), chroma_of_pictures(original)) << "chroma subsampling";
     const std::vector<HeifPicture> before = read_heif(original);
     const std::vector<HeifPicture> after = read_heif(output);
     ASSERT_EQ(after.size(), before.size());
@@ -162,7 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
                                    });
                                },
                                40},
+                      HeifCase{"heic_chroma_444", [] { return heif_with([](HeifFixture& f) { f.chroma = "444"; }); }},
+                      HeifCase{"heic_chroma_422_10_bit",
+                               [] {
+                                   return heif_with([](HeifFixture& f) {
+                                       f.chroma = "422";
+                                       f.bits = 10;
+                                   });
+                               }},
                       HeifCase{"avif_8_bit", [] { return heif_with([](HeifFixture& f) { f.avif = true; }); }},
+                      HeifCase{"avif_chroma_444",
+                               [] {
+                                   return heif_with([](HeifFixture& f) {
+                                       f.avif = true;
+                                       f.chroma = "444";
+                                   });
+                               }},
                       HeifCase{"avif_with_alpha",
                                [] {
                                    return heif_with([](HeifFixture& f) {
