@@ -200,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        f.bits = 10;
                                    });
                                }},
+                      HeifCase{"heic_grey", [] { return heif_with([](HeifFixture& f) { f.grey = true; }); }},
                       HeifCase{"avif_8_bit", [] { return heif_with([](HeifFixture& f) { f.avif = true; }); }},
                       HeifCase{"avif_chroma_444",
                                [] {
