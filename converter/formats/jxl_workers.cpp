@@ -2,7 +2,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "formats/jxl_workers.h"
 
+#include <atomic>
+
 namespace pictograve::convert {
+
+// One call of the runner: the values still to take and those taken but not
+// finished. The caller waits only for values the worker has taken, never for
+// a worker that has not woken yet (on a busy machine it may wake late, find
+// nothing left and go back to sleep).
+struct JxlWorkers::Job {
+    void* opaque = nullptr;
+    JxlParallelRunFunction function = nullptr;
+    std::uint32_t end = 0;
+    std::atomic<std::uint32_t> next{0};
+    std::atomic<std::uint32_t> unfinished{0};
+
+    // Runs values until none is left; true when it finished the last one.
+    bool take_work(std::uint32_t thread)
+    {
+        bool finished_last = false;
+        for (std::uint32_t value = next++; value < end; value = next++) {
+            function(opaque, value, thread);
+            finished_last = --unfinished == 0;
+        }
+        return finished_last;
+    }
+};
 
 JxlWorkers::JxlWorkers() : worker_([this] { work(); }) {}
 
@@ -27,42 +52,36 @@ JxlParallelRetCode JxlWorkers::run(void* runner, void* jpegxl_opaque, JxlParalle
             function(jpegxl_opaque, value, 0);
         return 0;
     }
+    auto job = std::make_shared<Job>();
+    job->opaque = jpegxl_opaque;
+    job->function = function;
+    job->end = end;
+    job->next = start;
+    job->unfinished = end - start;
     {
         const std::lock_guard lock(self.mutex_);
-        self.opaque_ = jpegxl_opaque;
-        self.function_ = function;
-        self.next_ = start;
-        self.end_ = end;
-        self.worker_busy_ = true;
-        ++self.job_;
+        self.job_ = job;
     }
     self.wake_.notify_one();
-    self.take_work(0);
+    job->take_work(0);
     std::unique_lock lock(self.mutex_);
-    self.done_.wait(lock, [&self] { return !self.worker_busy_; });
+    self.done_.wait(lock, [&job] { return job->unfinished == 0; });
     return 0;
-}
-
-void JxlWorkers::take_work(std::uint32_t thread)
-{
-    for (std::uint32_t value = next_++; value < end_; value = next_++)
-        function_(opaque_, value, thread);
 }
 
 void JxlWorkers::work()
 {
-    std::uint64_t done_job = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || job_ != done_job; });
+        wake_.wait(lock, [this] { return stopping_ || job_; });
         if (stopping_)
             return;
-        done_job = job_;
+        const std::shared_ptr<Job> job = std::move(job_);
         lock.unlock();
-        take_work(1);
+        const bool finished_last = job->take_work(1);
         lock.lock();
-        worker_busy_ = false;
-        done_.notify_one();
+        if (finished_last)
+            done_.notify_one();
     }
 }
 

@@ -4,9 +4,9 @@
 
 #include <jxl/parallel_runner.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -28,19 +28,14 @@ public:
                                   JxlParallelRunFunction function, std::uint32_t start, std::uint32_t end);
 
 private:
-    void take_work(std::uint32_t thread);
+    struct Job;
     void work();
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     bool stopping_ = false;
-    bool worker_busy_ = false;
-    std::uint64_t job_ = 0;
-    void* opaque_ = nullptr;
-    JxlParallelRunFunction function_ = nullptr;
-    std::atomic<std::uint32_t> next_{0};
-    std::uint32_t end_ = 0;
+    std::shared_ptr<Job> job_;
     std::thread worker_;
 };
 

@@ -323,6 +323,15 @@ TEST(JxlLimits, AreCheckedFromTheHeaders)
     EXPECT_EQ(reason(animation, {.max_total_pixels = 2 * 96 * 64}), "picture too large: more than 12288 pixels in all");
 }
 
+// At 100% every frame is decoded, to check it, and the file is kept as it is.
+TEST(JxlWholeSize, IsCheckedAndLeftAsItIs)
+{
+    const ShrinkResult kept = shrink_jxl(jxl_with([](JxlFixture& f) { f.frames = 2; }), {100, 100}, {});
+    EXPECT_TRUE(kept.unchanged);
+    EXPECT_TRUE(kept.bytes.empty());
+    EXPECT_THROW(shrink_jxl(cut(make_jxl(noisy_fixture(true)), 0.6), {100, 100}, {}), ConversionError);
+}
+
 TEST(JxlLibrary, MissingLibraryNamesThePackage)
 {
     try {
