@@ -284,16 +284,19 @@ std::optional<std::string> drop_container_items(std::string_view xmp, std::size_
     }
     if (removals.empty())
         return std::nullopt;
-    // Removed from the end, so earlier offsets stay valid.
-    std::sort(removals.begin(), removals.end(), [](Span a, Span b) { return a.start > b.start; });
-    std::string result(xmp);
-    std::size_t removed_from = result.size();
+    // Overlapping stretches (a property inside the directory) joined, then
+    // removed from the end, so earlier offsets stay valid.
+    std::sort(removals.begin(), removals.end(), [](Span a, Span b) { return a.start < b.start; });
+    std::vector<Span> joined;
     for (const Span& removal : removals) {
-        if (removal.end > removed_from)  // inside one removed already
-            continue;
-        result.erase(removal.start, removal.end - removal.start);
-        removed_from = removal.start;
+        if (!joined.empty() && removal.start < joined.back().end)
+            joined.back().end = std::max(joined.back().end, removal.end);
+        else
+            joined.push_back(removal);
     }
+    std::string result(xmp);
+    for (auto removal = joined.rbegin(); removal != joined.rend(); ++removal)
+        result.erase(removal->start, removal->end - removal->start);
     return result;
 }
 

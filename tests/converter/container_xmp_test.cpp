@@ -4,6 +4,7 @@
 // The container directory in a primary picture's XMP: its item lengths and
 // paddings found and rewritten in every spelling XMP allows for them.
 #include "formats/container_xmp.h"
+#include "multi_picture_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,44 @@ TEST(ContainerDirectory, PacketWithoutOneIsNotRewritten)
     EXPECT_FALSE(rewrite_container_item_lengths(
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF><rdf:Description Item:Length=\"5\"/></rdf:RDF></x:xmpmeta>",
         {7}));
+}
+
+// A motion photo whose video is not written any more: its listing goes.
+const std::string kMotionProperties =
+    "GCamera:MotionPhoto=\"1\" GCamera:MotionPhotoVersion=\"1\" "
+    "GCamera:MicroVideo=\"1\" GCamera:MicroVideoOffset=\"232\" hdrgm:Version=\"1.0\"";
+const std::string kPrimary = container_item("Primary", "image/jpeg", -1, 16);
+const std::string kGainMap = container_item("GainMap", "image/jpeg", 202);
+const std::string kVideo = container_item("MotionPhoto", "video/mp4", 232);
+
+TEST(ContainerDirectory, VideoDroppedAfterTheOnlyPicture)
+{
+    const std::string source = motion_photo_xmp(kMotionProperties, {kPrimary, kVideo});
+    EXPECT_EQ(micro_video_offset(source), 232u);
+    EXPECT_EQ(drop_container_items(source, 1), motion_photo_xmp("hdrgm:Version=\"1.0\"", {}))
+        << "the directory and the camera's video properties gone, the rest kept";
+}
+
+TEST(ContainerDirectory, VideoDroppedAfterTheGainMap)
+{
+    const std::string source = motion_photo_xmp(kMotionProperties, {kPrimary, kGainMap, kVideo});
+    EXPECT_EQ(drop_container_items(source, 2), motion_photo_xmp("hdrgm:Version=\"1.0\"", {kPrimary, kGainMap}));
+}
+
+TEST(ContainerDirectory, VideoPropertiesAsElementsDroppedEvenInsideTheDirectory)
+{
+    const std::string camera =
+        "xmlns:GCamera=\"http://ns.google.com/photos/1.0/camera/\" "
+        "xmlns:Container=\"http://ns.google.com/photos/1.0/container/\" "
+        "xmlns:Item=\"http://ns.google.com/photos/1.0/container/item/\"";
+    const std::string source = "<rdf:Description " + camera +
+                               "><Container:Directory><GCamera:MicroVideo>1</GCamera:MicroVideo><rdf:Seq><rdf:li>" +
+                               kPrimary +
+                               "</rdf:li></rdf:Seq></Container:Directory><GCamera:MicroVideoOffset> 232 "
+                               "</GCamera:MicroVideoOffset></rdf:Description>";
+    EXPECT_EQ(micro_video_offset(source), 232u);
+    EXPECT_EQ(drop_container_items(source, 1), "<rdf:Description " + camera + "></rdf:Description>");
+    EXPECT_FALSE(drop_container_items("<rdf:Description " + camera + "/>", 1)) << "nothing to drop";
 }
 
 }  // namespace
