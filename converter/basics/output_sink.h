@@ -39,4 +39,18 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// Runs a codec that writes to an output, with the new file's bytes put in
+// its result, for callers that want them.
+template <typename Shrink>
+ShrinkResult with_bytes_held(const Shrink& shrink)
+{
+    MemorySink output;
+    ShrinkResult result = shrink(static_cast<OutputSink&>(output));
+    if (result.written) {
+        result.bytes = output.take();
+        result.written = false;
+    }
+    return result;
+}
+
 }  // namespace pictograve::convert

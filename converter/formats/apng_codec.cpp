@@ -152,16 +152,17 @@ std::vector<Bytes> image_data_of(const std::vector<std::uint8_t>& png)
     return pieces;
 }
 
+// Writes the animation to `out` a chunk at a time, as its frames are made.
 class ApngWriter {
 public:
-    ApngWriter(const ApngStructure& apng, Size target) : target_(target)
+    ApngWriter(const ApngStructure& apng, Size target, OutputSink& out) : target_(target), out_(out)
     {
-        out_.assign(kSignature, kSignature + 8);
+        out_.write({kSignature, 8});
         std::vector<std::uint8_t> header;
         put_be32(header, static_cast<std::uint32_t>(target.width));
         put_be32(header, static_cast<std::uint32_t>(target.height));
         header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
-        put_png_chunk(out_, "IHDR", header);
+        put_chunk("IHDR", header);
         const bool has_profile = std::any_of(apng.carried_chunks.begin(), apng.carried_chunks.end(),
                                              [](Bytes c) { return std::memcmp(c.data() + 4, "iCCP", 4) == 0; });
         for (Bytes chunk : apng.carried_chunks) {
@@ -172,21 +173,21 @@ public:
                 // Length, type, data, checksum: the data with Exif's own size fields follows the thumbnail.
                 std::vector<std::uint8_t> exif(chunk.begin() + 8, chunk.end() - 4);
                 rewrite_exif_pixel_size(exif, target.width, target.height);
-                put_png_chunk(out_, "eXIf", exif);
+                put_chunk("eXIf", exif);
                 continue;
             }
-            out_.insert(out_.end(), chunk.begin(), chunk.end());
+            out_.write(chunk);
         }
         std::vector<std::uint8_t> control;
         put_be32(control, static_cast<std::uint32_t>(apng.frames.size()));
         put_be32(control, apng.plays);
-        put_png_chunk(out_, "acTL", control);
+        put_chunk("acTL", control);
     }
 
     void write_default_image(const std::vector<std::uint8_t>& png)
     {
         for (Bytes piece : image_data_of(png))
-            put_png_chunk(out_, "IDAT", piece);
+            put_chunk("IDAT", piece);
         pixels_written_ = true;
     }
 
@@ -205,32 +206,34 @@ public:
             {static_cast<std::uint8_t>(source.delay_numerator >> 8), static_cast<std::uint8_t>(source.delay_numerator),
              static_cast<std::uint8_t>(source.delay_denominator >> 8),
              static_cast<std::uint8_t>(source.delay_denominator), 0, 0});  // dispose none, blend source
-        put_png_chunk(out_, "fcTL", control);
+        put_chunk("fcTL", control);
         for (Bytes piece : image_data_of(png)) {
             if (!pixels_written_) {
-                put_png_chunk(out_, "IDAT", piece);
+                put_chunk("IDAT", piece);
                 continue;
             }
             std::vector<std::uint8_t> data;
             data.reserve(piece.size() + 4);
             put_be32(data, sequence_++);
             data.insert(data.end(), piece.begin(), piece.end());
-            put_png_chunk(out_, "fdAT", data);
+            put_chunk("fdAT", data);
         }
         pixels_written_ = true;
     }
 
-    std::size_t size() const { return out_.size(); }
-
-    std::vector<std::uint8_t> finish()
-    {
-        put_png_chunk(out_, "IEND", {});
-        return std::move(out_);
-    }
+    void finish() { put_chunk("IEND", {}); }
 
 private:
+    void put_chunk(const char* type, Bytes payload)
+    {
+        chunk_.clear();
+        put_png_chunk(chunk_, type, payload);
+        out_.write(chunk_);
+    }
+
     Size target_;
-    std::vector<std::uint8_t> out_;
+    OutputSink& out_;
+    std::vector<std::uint8_t> chunk_;
     std::uint32_t sequence_ = 0;
     bool pixels_written_ = false;
 };
@@ -259,23 +262,24 @@ std::uint64_t memory_need(Size source, Size target)
 
 namespace {
 
-ShrinkResult shrink_animation(const ApngStructure& apng, ScalePercents percents, const Limits& limits)
+ShrinkResult shrink_animation(const ApngStructure& apng, ScalePercents percents, const Limits& limits,
+                              OutputSink& output)
 {
     const Size source{static_cast<int>(apng.width), static_cast<int>(apng.height)};
     const Size target = scaled_size(source, percents);
     const bool unchanged = target == source;
 
-    const std::uint64_t working_memory = memory_need(source, target);
-    check_memory_need(working_memory, limits);
-    ApngWriter writer(apng, target);
-    // The output grows by a frame at a time; it must fit beside the rest.
-    const auto check_output = [&] { check_memory_need(working_memory + writer.size(), limits); };
+    check_memory_need(memory_need(source, target), limits);
+    // Frames go to the output as they are made; nothing is written for a
+    // picture left as it is.
+    std::optional<ApngWriter> writer;
+    if (!unchanged)
+        writer.emplace(apng, target, output);
     if (!apng.default_image.empty()) {
         const std::vector<std::uint8_t> picture =
             FramePng(apng, apng.width, apng.height, apng.default_image).decode(limits);
         if (!unchanged) {
-            writer.write_default_image(shrink_canvas(picture, source, target, limits));
-            check_output();
+            writer->write_default_image(shrink_canvas(picture, source, target, limits));
         }
     }
     std::vector<std::uint8_t> canvas(std::size_t{apng.width} * apng.height * 4, 0);
@@ -304,8 +308,7 @@ ShrinkResult shrink_animation(const ApngStructure& apng, ScalePercents percents,
                 rect = {0, 0, 1, 1};  // a frame that changes nothing still keeps its delay
             shrunk.resize(static_cast<std::size_t>(rect.pixels()) * 4);
             shrinker.shrink(canvas.data(), whole_source, rect, shrunk.data());
-            writer.write_frame(frame, rect, encode_png_rgba(shrunk.data(), rect.width, rect.height, limits));
-            check_output();
+            writer->write_frame(frame, rect, encode_png_rgba(shrunk.data(), rect.width, rect.height, limits));
         }
         first = false;
         changed = ChangedArea{};
@@ -316,24 +319,30 @@ ShrinkResult shrink_animation(const ApngStructure& apng, ScalePercents percents,
     }
     if (unchanged)
         return {.unchanged = true, .bytes = {}};
-    return {.unchanged = false, .bytes = writer.finish()};
+    writer->finish();
+    return {.unchanged = false, .bytes = {}, .written = true};
 }
 
 }  // namespace
 
-ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limits)
+ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output)
 {
     std::optional<ApngStructure> apng;
     try {
         apng = read_apng_structure(data, limits);
     } catch (const DamagedAnimation& damage) {
         // Viewers then show the image data as a still picture; so do we.
-        ShrinkResult still = shrink_png(data, percents, limits);
+        ShrinkResult still = shrink_png(data, percents, limits, output);
         still.warnings.push_back("the animation could not be read (" + std::string(damage.what()) +
                                  "); its still picture was used");
         return still;
     }
-    return shrink_animation(*apng, percents, limits);
+    return shrink_animation(*apng, percents, limits, output);
+}
+
+ShrinkResult shrink_apng(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    return with_bytes_held([&](OutputSink& output) { return shrink_apng(data, percents, limits, output); });
 }
 
 }  // namespace pictograve::convert

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -73,10 +74,23 @@ struct MemoryReader {
     }
 };
 
-int append_to_vector(GifFileType* gif, const GifByteType* bytes, int length)
+// Where the encoder's bytes go, and why they could not, if so.
+struct GifOutput {
+    OutputSink& sink;
+    std::exception_ptr failure;
+};
+
+// Called inside giflib: no exception may leave it. A short count makes the
+// encoder fail; the reason is told from `failure`.
+int write_to_output(GifFileType* gif, const GifByteType* bytes, int length)
 {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + length);
+    auto* out = static_cast<GifOutput*>(gif->UserData);
+    try {
+        out->sink.write({bytes, static_cast<std::size_t>(length)});
+    } catch (...) {
+        out->failure = std::current_exception();
+        return 0;
+    }
     return length;
 }
 
@@ -121,11 +135,12 @@ struct GifDecoder {
 };
 
 struct GifEncoder {
+    GifOutput output;
     GifFileType* gif = nullptr;
-    explicit GifEncoder(std::vector<std::uint8_t>& out)
+    explicit GifEncoder(OutputSink& sink) : output{sink, nullptr}
     {
         int error = 0;
-        gif = EGifOpen(&out, append_to_vector, &error);
+        gif = EGifOpen(&output, write_to_output, &error);
         if (gif == nullptr)
             throw ConversionError("cannot start the GIF encoder");
     }
@@ -140,16 +155,18 @@ struct GifEncoder {
     GifEncoder& operator=(const GifEncoder&) = delete;
     void check(int status) const
     {
-        if (status != GIF_OK)
-            throw ConversionError("cannot encode the GIF");
+        if (status == GIF_OK)
+            return;
+        if (output.failure)
+            std::rethrow_exception(output.failure);
+        throw ConversionError("cannot encode the GIF");
     }
     void close()
     {
         int error = 0;
         const int status = EGifCloseFile(gif, &error);
         gif = nullptr;
-        if (status != GIF_OK)
-            throw ConversionError("cannot encode the GIF");
+        check(status);
     }
 };
 
@@ -563,13 +580,13 @@ private:
     bool has_pending_ = false;
 };
 
-// Writes shrunk frames as they come. The file's colour map is the palette
-// the first frame was mapped with; a frame mapped with a refined one carries
-// its own.
+// Writes shrunk frames to `out` as they come. The file's colour map is the
+// palette the first frame was mapped with; a frame mapped with a refined one
+// carries its own.
 class ShrunkGifWriter {
 public:
-    ShrunkGifWriter(Size target, std::optional<int> loops, SharedPalette& palette)
-        : encoder_(bytes_), target_(target), loops_(loops), palette_(palette)
+    ShrunkGifWriter(Size target, std::optional<int> loops, SharedPalette& palette, OutputSink& out)
+        : encoder_(out), target_(target), loops_(loops), palette_(palette)
     {
     }
 
@@ -596,11 +613,7 @@ public:
             encoder_.check(EGifPutLine(gif, indices_.data() + static_cast<std::size_t>(y) * rect.width, rect.width));
     }
 
-    std::vector<std::uint8_t> finish()
-    {
-        encoder_.close();
-        return std::move(bytes_);
-    }
+    void finish() { encoder_.close(); }
 
 private:
     void start(const Palette& palette)
@@ -623,7 +636,6 @@ private:
         }
     }
 
-    std::vector<std::uint8_t> bytes_;
     GifEncoder encoder_;
     Size target_;
     std::optional<int> loops_;
@@ -698,7 +710,7 @@ std::uint64_t memory_need(const GifOutline& outline, const Rect& area, const Rec
 
 }  // namespace
 
-ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits)
+ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output)
 {
     // Headers first: sizes, frame count and memory are all refused before
     // any pixel is decoded.
@@ -723,9 +735,10 @@ ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits
         });
         SharedPalette palette(256);
         palette.add(frame.rgba.data(), frame.rect.width, frame.rect.height);
-        ShrunkGifWriter writer(target, outline.loops, palette);
+        ShrunkGifWriter writer(target, outline.loops, palette, output);
         writer.add(frame);
-        return {.unchanged = false, .bytes = writer.finish()};
+        writer.finish();
+        return {.unchanged = false, .bytes = {}, .written = true};
     }
 
     const auto make_frames = [&](auto&& emit) {
@@ -751,14 +764,20 @@ ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits
         }
     });
 
-    ShrunkGifWriter writer(target, outline.loops, palette);
+    ShrunkGifWriter writer(target, outline.loops, palette, output);
     if (all_kept) {
         for (const OutputFrame& frame : kept)
             writer.add(frame);
     } else {
         make_frames([&](OutputFrame&& frame) { writer.add(frame); });
     }
-    return {.unchanged = false, .bytes = writer.finish()};
+    writer.finish();
+    return {.unchanged = false, .bytes = {}, .written = true};
+}
+
+ShrinkResult shrink_gif(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    return with_bytes_held([&](OutputSink& output) { return shrink_gif(data, percents, limits, output); });
 }
 
 }  // namespace pictograve::convert

@@ -82,11 +82,14 @@ struct Compressor {
     ~Compressor() { jpeg_destroy_compress(&info); }
 };
 
-// Encoder output straight into a growing byte vector.
+// Encoder output straight into a growing byte vector. Its size is not
+// known beforehand, so each growth is counted against the ceiling with
+// what the conversion holds beside it (both copies, while it moves).
 constexpr std::size_t kFirstOutputBytes = 64 * 1024;
 struct VectorDestination {
     jpeg_destination_mgr manager{};
     std::vector<std::uint8_t>* bytes = nullptr;
+    Limits held;
 
     static VectorDestination* of(j_compress_ptr info) { return reinterpret_cast<VectorDestination*>(info->dest); }
     static void init(j_compress_ptr info)
@@ -102,15 +105,18 @@ struct VectorDestination {
     {
         auto* self = of(info);
         const std::size_t used = self->bytes->size();
-        bool grown = true;
+        char failure[200] = {};
         try {
+            check_memory_need(std::uint64_t{used} * 3, self->held);
             self->bytes->resize(used * 2);
+        } catch (const ConversionError& error) {
+            std::snprintf(failure, sizeof failure, "%s", error.what());
         } catch (const std::bad_alloc&) {
-            grown = false;
+            std::snprintf(failure, sizeof failure, "out of memory");
         }
-        if (!grown) {
+        if (failure[0] != '\0') {
             JpegErrors& errors = JpegErrors::of(reinterpret_cast<j_common_ptr>(info));
-            set_jpeg_failure(errors, "out of memory");
+            set_jpeg_failure(errors, failure);
             fail_inside_jpeg(errors);
         }
         self->manager.next_output_byte = self->bytes->data() + used;
@@ -257,8 +263,9 @@ void apply_quality(jpeg_compress_struct& info, JpegErrors& errors, const JpegTra
     }
 }
 
+// `held`: the limits with what the conversion holds while it encodes.
 std::vector<std::uint8_t> encode(const Resizer<std::uint8_t>& picture, J_COLOR_SPACE input_space,
-                                 const JpegTraits& traits)
+                                 const JpegTraits& traits, const Limits& held)
 {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(kFirstOutputBytes);
@@ -267,6 +274,7 @@ std::vector<std::uint8_t> encode(const Resizer<std::uint8_t>& picture, J_COLOR_S
     JpegErrors& errors = compressor.errors;
     VectorDestination destination;
     destination.bytes = &bytes;
+    destination.held = held;
     destination.manager.init_destination = VectorDestination::init;
     destination.manager.empty_output_buffer = VectorDestination::grow;
     destination.manager.term_destination = VectorDestination::term;
@@ -403,6 +411,8 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
     const std::uint64_t encoder_bytes =
         target == source ? 0 : huffman_optimization_bytes(target, info.comp_info, info.num_components);
     check_memory_need(whole_picture_coefficient_bytes(info) + target_bytes + encoder_bytes, limits);
+    Limits held_while_encoding = limits;
+    held_while_encoding.memory_held += target_bytes + encoder_bytes;
     // Whatever else the library would allocate stays under the ceiling too.
     info.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(memory_left(limits), LONG_MAX));
     if (target == source) {
@@ -448,7 +458,7 @@ ShrinkResult shrink_jpeg(Bytes data, ScalePercents percents, const Limits& limit
     if (!resizer.complete())
         throw ConversionError("truncated JPEG data");
     return {.unchanged = false,
-            .bytes = encode(resizer, info.out_color_space, traits),
+            .bytes = encode(resizer, info.out_color_space, traits, held_while_encoding),
             .warnings = damage_warnings(errors)};
 }
 

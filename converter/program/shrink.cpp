@@ -29,8 +29,9 @@ ShrinkResult shrink_by_format(Bytes data, ScalePercents percents, const Limits& 
     switch (detect_format(data)) {
     case PictureFormat::Jpeg: return shrink_jpeg_file(data, percents, limits);
     case PictureFormat::Png:
-        return is_animated_png(data) ? shrink_apng(data, percents, limits) : shrink_png(data, percents, limits, output);
-    case PictureFormat::Gif: return shrink_gif(data, percents, limits);
+        return is_animated_png(data) ? shrink_apng(data, percents, limits, output)
+                                     : shrink_png(data, percents, limits, output);
+    case PictureFormat::Gif: return shrink_gif(data, percents, limits, output);
     case PictureFormat::Bmp: return shrink_bmp(data, percents, limits);
     case PictureFormat::WebP: return shrink_webp(data, percents, limits);
     case PictureFormat::Tiff: return shrink_tiff(data, percents, limits);

@@ -9,6 +9,8 @@
 #include "files/folder_entry.h"
 #include "files/input_file.h"
 #include "formats/png_codec.h"
+#include "gif_memory_io.h"
+#include "picture_fixtures.h"
 #include "png_fixtures.h"
 #include "program/shrink.h"
 #include "temporary_folder.h"
@@ -226,13 +228,63 @@ TEST_P(StreamedPng, ConvertsAndReadsBackTheSameAsHeldInMemory)
 INSTANTIATE_TEST_SUITE_P(Pictures, StreamedPng, ::testing::ValuesIn(kStreamedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A write that fails while the rows are still being compressed (the disk
-// full after a few mebibytes) leaves the original and nothing beside it.
-TEST(StreamedPngFailure, WritingFailsMidwayAndLeavesTheOriginalAlone)
+// Three whole frames of noise in 256 colours: each frame's part of the
+// thumbnail is over the replacement's buffer, so it reaches the file before
+// the next frame is made.
+ByteVector noise_gif()
+{
+    constexpr int kSide = 1000;
+    std::mt19937 random(7);
+    GifColorType colours[256];
+    for (GifColorType& colour : colours)
+        colour = {static_cast<GifByteType>(random()), static_cast<GifByteType>(random()),
+                  static_cast<GifByteType>(random())};
+    ByteVector bytes;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, gif_append, &error);
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, kSide, kSide, 8, 0, map);
+    std::vector<GifByteType> row(kSide);
+    for (int frame = 0; frame < 3; ++frame) {
+        EGifPutImageDesc(gif, 0, 0, kSide, kSide, false, nullptr);
+        for (int y = 0; y < kSide; ++y) {
+            for (GifByteType& index : row)
+                index = static_cast<GifByteType>(random());
+            EGifPutLine(gif, row.data(), kSide);
+        }
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return bytes;
+}
+
+struct MidwayCase {
+    const char* name;
+    const char* file_name;
+    std::function<ByteVector()> make;
+};
+
+void PrintTo(const MidwayCase& midway, std::ostream* out)
+{
+    *out << midway.name;
+}
+
+const MidwayCase kMidwayCases[] = {
+    {"PngRows", "big.png", [] { return noise_led_png(600); }},
+    {"GifFrames", "moving.gif", noise_gif},
+};
+
+class WriteFailingMidway : public ::testing::TestWithParam<MidwayCase> {};
+
+// A write that fails while the output is still being made (the disk full
+// after a mebibyte) leaves the original and nothing beside it; with room,
+// the same picture converts.
+TEST_P(WriteFailingMidway, LeavesTheOriginalAlone)
 {
     TemporaryFolder folder;
-    const std::string path = folder.file("big.png");
-    const ByteVector source = noise_led_png(600);
+    const std::string path = folder.file(GetParam().file_name);
+    const ByteVector source = GetParam().make();
     write_bytes(path, source);
     ProcessOptions small_disk;
     small_disk.file_size_limit = 1 << 20;
@@ -241,8 +293,16 @@ TEST(StreamedPngFailure, WritingFailsMidwayAndLeavesTheOriginalAlone)
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.standard_error, path + ": cannot write: File too large\n");
     EXPECT_EQ(read_bytes(path), source);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"big.png"});
+    EXPECT_EQ(folder.names(), std::vector<std::string>{GetParam().file_name});
+
+    const ProcessResult converted = run_converter({"-resize", "99%", "99%", path});
+    EXPECT_EQ(converted.exit_code, 0) << converted.standard_error;
+    EXPECT_GT(read_bytes(path).size(), std::size_t{1} << 20);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{GetParam().file_name});
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailingMidway, ::testing::ValuesIn(kMidwayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pictograve::convert::testing
