@@ -3,7 +3,6 @@
 #include "formats/heif_ycbcr.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace pictograve::convert {
 
@@ -42,9 +41,9 @@ void ycbcr_to_rgb(const YcbcrMatrix& matrix, const YcbcrRow& row, int left, int 
     const double b_cb = 2 * (1 - matrix.kb);
     const double g_cb = -2 * matrix.kb * (1 - matrix.kb) / kg;
     const double g_cr = -2 * matrix.kr * (1 - matrix.kr) / kg;
-    const auto clip = [top](double v) {
-        return static_cast<Sample>(std::clamp(std::lround(v), 0L, static_cast<long>(top)));
-    };
+    // Rounded half up, as lround would for these non-negative values, at a
+    // fraction of its cost.
+    const auto clip = [top](double v) { return static_cast<Sample>(std::clamp(v, 0.0, top) + 0.5); };
     for (int x = 0; x < width; ++x) {
         const int chroma = (left + x) / row.across;
         const double luma = (y_samples[left + x] - luma_offset) * luma_gain;

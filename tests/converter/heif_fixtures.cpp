@@ -81,6 +81,26 @@ Image synthetic_image(int width, int height, int bits, bool alpha, int variant)
     return image;
 }
 
+// The same picture's first channel, as a grey picture of its own.
+Image grey_image(int width, int height, int bits, int variant)
+{
+    const Image colour = synthetic_image(width, height, bits, false, variant);
+    int colour_stride = 0;
+    const std::uint8_t* colour_rows =
+        heif_image_get_plane_readonly(colour.get(), heif_channel_interleaved, &colour_stride);
+    heif_image* created = nullptr;
+    check(heif_image_create(width, height, heif_colorspace_monochrome, heif_chroma_monochrome, &created));
+    Image image(created);
+    check(heif_image_add_plane(created, heif_channel_Y, width, height, bits));
+    int stride = 0;
+    std::uint8_t* rows = heif_image_get_plane(created, heif_channel_Y, &stride);
+    const int bytes = bits > 8 ? 2 : 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::copy_n(colour_rows + y * colour_stride + x * 3 * bytes, bytes, rows + y * stride + x * bytes);
+    return image;
+}
+
 HeifBytes write_context(heif_context* context)
 {
     HeifBytes bytes;
@@ -339,7 +359,9 @@ HeifBytes make_heif(const HeifFixture& fixture)
         heif_encoder_set_parameter_integer(encoder, "speed", 9);
     check(heif_encoder_set_parameter_string(encoder, "chroma", fixture.chroma));
     for (int p = 0; p < fixture.pictures; ++p) {
-        Image image = synthetic_image(fixture.width - 8 * p, fixture.height - 8 * p, fixture.bits, fixture.alpha, p);
+        Image image = fixture.grey ? grey_image(fixture.width - 8 * p, fixture.height - 8 * p, fixture.bits, p)
+                                   : synthetic_image(fixture.width - 8 * p, fixture.height - 8 * p, fixture.bits,
+                                                     fixture.alpha, p);
         heif_image_handle* written = nullptr;
         check(heif_context_encode_image(context.get(), image.get(), encoder, nullptr, &written));
         Handle handle(written);

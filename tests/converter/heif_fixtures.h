@@ -24,6 +24,7 @@ struct HeifFixture {
     int pictures = 1;            // top-level pictures; each a little smaller than the one before
     int primary = 0;             // which of them is primary
     const char* chroma = "420";  // the encoder's chroma subsampling: "420", "422" or "444"
+    bool grey = false;           // one grey channel (no alpha then)
 };
 HeifBytes make_heif(const HeifFixture& fixture);
 

@@ -7,6 +7,7 @@
 #include "converter_process.h"
 #include "formats/heif_boxes.h"
 #include "formats/heif_codec.h"
+#include "formats/heif_orientation_writer.h"
 #include "heif_fixtures.h"
 #include "pixels/resizer.h"
 #include "temporary_folder.h"
@@ -23,6 +24,7 @@ struct HeifCase {
     std::function<HeifBytes()> make;
     int percent = 50;
     double min_psnr = 30;
+    bool cropped = false;  // has a clean aperture, which the thumbnail applies
 };
 
 void PrintTo(const HeifCase& c, std::ostream* out)
@@ -137,16 +139,18 @@ TEST_P(HeifConversionTest, ShrinksEveryPictureKeepingWhatAViewerShows)
         EXPECT_EQ(thumbnail.primary, source.primary);
         EXPECT_EQ(thumbnail.stored.bits, source.stored.bits);
         EXPECT_EQ(thumbnail.stored.channels, source.stored.channels);
-        const int width = scaled(source.stored.width, c.percent);
-        const int height = scaled(source.stored.height, c.percent);
+        const HeifPixels& region = c.cropped ? source.shown : source.stored;
+        const int width = scaled(region.width, c.percent);
+        const int height = scaled(region.height, c.percent);
         ASSERT_EQ(thumbnail.exif.size(), source.exif.size());
         for (std::size_t k = 0; k < source.exif.size(); ++k)
             EXPECT_EQ(thumbnail.exif[k], with_exif_size(source.exif[k], width, height)) << "Exif item " << k;
         ASSERT_EQ(thumbnail.stored.width, width);
         ASSERT_EQ(thumbnail.stored.height, height);
-        EXPECT_GE(heif_psnr(thumbnail.stored, exact_resize(source.stored, width, height)), c.min_psnr);
+        if (!c.cropped)
+            EXPECT_GE(heif_psnr(thumbnail.stored, exact_resize(source.stored, width, height)), c.min_psnr);
         // Shown as the original is shown: turned and mirrored the same way.
-        const bool turned = source.shown.width != source.stored.width;
+        const bool turned = !c.cropped && source.shown.width != source.stored.width;
         ASSERT_EQ(thumbnail.shown.width, turned ? height : width);
         ASSERT_EQ(thumbnail.shown.height, turned ? width : height);
         const HeifPixels expected_shown = exact_resize(source.shown, thumbnail.shown.width, thumbnail.shown.height);
@@ -155,6 +159,17 @@ TEST_P(HeifConversionTest, ShrinksEveryPictureKeepingWhatAViewerShows)
             EXPECT_GE(alpha_psnr(thumbnail.stored, exact_resize(source.stored, width, height)), c.min_psnr);
         }
     }
+}
+
+// A 96x64 picture with a clean aperture of 61x41 whose left and top edges
+// (columns 15.., rows 13..) cut through 4:2:0 chroma blocks.
+HeifBytes cropped_at_odd_edges()
+{
+    HeifBytes clap{0, 0, 0, 40, 'c', 'l', 'a', 'p'};
+    for (const std::int32_t value : {61, 1, 41, 1, -5, 2, 3, 2})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            clap.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> shift));
+    return add_orientation_properties(make_heif({}), {{OrientationProperty{clap, true}}});
 }
 
 HeifBytes heif_with(const std::function<void(HeifFixture&)>& change)
@@ -185,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        f.bits = 10;
                                    });
                                }},
+                      HeifCase{"heic_grey", [] { return heif_with([](HeifFixture& f) { f.grey = true; }); }},
                       HeifCase{"avif_8_bit", [] { return heif_with([](HeifFixture& f) { f.avif = true; }); }},
                       HeifCase{"avif_chroma_444",
                                [] {
@@ -207,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        f.bits = 12;
                                    });
                                }},
+                      HeifCase{"cropped_at_odd_edges", cropped_at_odd_edges, 50, 30, true},
                       HeifCase{"grid_of_3x2_tiles", [] { return make_heif_grid_of(64, 3, 2); }},
                       HeifCase{"turned_90", [] { return heif_with([](HeifFixture& f) { f.rotation = 1; }); }},
                       HeifCase{"mirrored", [] { return heif_with([](HeifFixture& f) { f.mirror_axis = 0; }); }},

@@ -146,6 +146,31 @@ JxlBytes make_jxl(const JxlFixture& f)
     return finish(encoder);
 }
 
+JxlBytes make_jxl_claiming(int width, int height)
+{
+    Encoder owned(JxlEncoderCreate(nullptr));
+    JxlEncoder* encoder = owned.get();
+    JxlBasicInfo info;
+    JxlEncoderInitBasicInfo(&info);
+    info.xsize = static_cast<std::uint32_t>(width);
+    info.ysize = static_cast<std::uint32_t>(height);
+    info.bits_per_sample = 8;
+    check(JxlEncoderSetBasicInfo(encoder, &info), "basic info");
+    JxlColorEncoding srgb;
+    JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
+    check(JxlEncoderSetColorEncoding(encoder, &srgb), "colour encoding");
+    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder, nullptr);
+    JxlFrameHeader header;
+    JxlEncoderInitFrameHeader(&header);
+    header.layer_info.have_crop = JXL_TRUE;
+    header.layer_info.xsize = header.layer_info.ysize = 8;
+    check(JxlEncoderSetFrameHeader(settings, &header), "frame header");
+    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    const std::vector<std::uint8_t> pixels(8 * 8 * 3, 100);
+    check(JxlEncoderAddImageFrame(settings, &format, pixels.data(), pixels.size()), "frame");
+    return finish(encoder);
+}
+
 JxlBytes display_p3_profile()
 {
     Encoder owned(JxlEncoderCreate(nullptr));

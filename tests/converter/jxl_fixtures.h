@@ -29,6 +29,10 @@ struct JxlFixture {
 };
 JxlBytes make_jxl(const JxlFixture& fixture);
 
+// A file whose header gives a `width` x `height` canvas, of which it codes
+// only an 8x8 layer: a few hundred bytes that claim a huge picture.
+JxlBytes make_jxl_claiming(int width, int height);
+
 // An ICC profile of the Display P3 space, as libjxl writes it.
 JxlBytes display_p3_profile();
 

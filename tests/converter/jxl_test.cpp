@@ -291,7 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  "truncated JPEG XL data"},
                       BadJxlCase{"damaged_codestream", [] { return damaged(make_jxl(noisy_fixture(false))); },
-                                 "damaged JPEG XL data"}),
+                                 "damaged JPEG XL data"},
+                      // Refused from the header, before libjxl decodes anything.
+                      BadJxlCase{"over_the_pixel_limit", [] { return make_jxl_claiming(20000, 20000); },
+                                 "picture too large: 20000x20000 is more than 268435456 pixels"},
+                      BadJxlCase{"over_the_memory_ceiling", [] { return make_jxl_claiming(12000, 12000); },
+                                 "picture too large: converting it needs"}),
     [](const ::testing::TestParamInfo<BadJxlCase>& info) { return info.param.name; });
 
 // Limits the program never lowers, lowered to reach each refusal with a
