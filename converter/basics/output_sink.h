@@ -4,6 +4,7 @@
 
 #include "basics/picture_bytes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,9 @@ public:
     virtual std::uint64_t size() const = 0;
     // Keeps only the first `size` bytes; writing goes on after them.
     virtual void truncate(std::uint64_t size) = 0;
+    // Replaces bytes already written, from `offset` (a header's sizes,
+    // known only at the end).
+    virtual void overwrite(std::uint64_t offset, Bytes bytes) = 0;
 
 protected:
     OutputSink() = default;
@@ -33,6 +37,10 @@ public:
     void write(Bytes bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
     std::uint64_t size() const override { return bytes_.size(); }
     void truncate(std::uint64_t size) override { bytes_.resize(static_cast<std::size_t>(size)); }
+    void overwrite(std::uint64_t offset, Bytes bytes) override
+    {
+        std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
     std::vector<std::uint8_t> take() { return std::move(bytes_); }
 
 private:

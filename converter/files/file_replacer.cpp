@@ -6,6 +6,7 @@
 #include "basics/conversion_error.h"
 #include "files/system_error_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -231,6 +232,25 @@ void FileReplacement::truncate(std::uint64_t size)
             throw ConversionError("cannot write: " + system_error_text(errno));
     }
     size_ = size;
+}
+
+void FileReplacement::overwrite(std::uint64_t offset, Bytes bytes)
+{
+    const std::uint64_t in_file = size_ - pending_.size();
+    std::size_t done = 0;
+    while (offset + done < in_file && done < bytes.size()) {
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() - done, in_file - offset - done));
+        const ssize_t wrote = ::pwrite(fd_, bytes.data() + done, count, static_cast<off_t>(offset + done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            throw ConversionError("cannot write: " + system_error_text(errno));
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (done < bytes.size())
+        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(done), bytes.end(),
+                  pending_.begin() + static_cast<std::ptrdiff_t>(offset + done - in_file));
 }
 
 // An unnamed file gets a hidden temporary name in the folder, so it can be

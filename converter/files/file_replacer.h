@@ -40,6 +40,7 @@ public:
     void write(Bytes bytes) override;
     std::uint64_t size() const override { return size_; }
     void truncate(std::uint64_t size) override;
+    void overwrite(std::uint64_t offset, Bytes bytes) override;
 
     void commit(const struct stat& original);
     void abandon() noexcept;

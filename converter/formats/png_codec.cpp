@@ -470,6 +470,10 @@ public:
     }
     std::uint64_t size() const override { return bytes_.size(); }
     void truncate(std::uint64_t size) override { bytes_.resize(static_cast<std::size_t>(size)); }
+    void overwrite(std::uint64_t offset, Bytes bytes) override
+    {
+        std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
 
     bool overflowed() const { return overflowed_; }
     Bytes bytes() const { return bytes_; }

@@ -198,13 +198,13 @@ AnimationHeader composite(Bytes data, Size size, OnCanvas&& on_canvas)
     });
 }
 
-// Writes the animation as frames arrive, into the one buffer that is the
-// finished file: the header first (its alpha flag, loop count and sizes
-// filled in at the end), then each frame as an ANMF chunk holding the chunks
-// the still encoder wrote for it.
+// Writes the animation to `out` as frames arrive: the header first (its
+// alpha flag, loop count and sizes filled in at the end), then each frame as
+// an ANMF chunk holding the chunks the still encoder wrote for it.
 class AnimationWriter {
 public:
-    AnimationWriter(bool lossless, Size canvas, const WebpMetadata& metadata) : lossless_(lossless)
+    AnimationWriter(bool lossless, Size canvas, const WebpMetadata& metadata, OutputSink& out)
+        : lossless_(lossless), out_(out), start_(out.size())
     {
         if (!WebPConfigInit(&config_))
             throw ConversionError("cannot start the WebP encoder");
@@ -220,17 +220,19 @@ public:
             else if (name == "XMP ")
                 xmp_ = &bytes;
         }
-        out_ = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+        static constexpr std::uint8_t kRiffHeader[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+        out_.write(kRiffHeader);
         std::vector<std::uint8_t> vp8x;
-        vp8x.push_back(static_cast<std::uint8_t>(0x02 | (icc_ ? 0x20 : 0) | (exif_ ? 0x08 : 0) | (xmp_ ? 0x04 : 0)));
+        vp8x_flags_ = static_cast<std::uint8_t>(0x02 | (icc_ ? 0x20 : 0) | (exif_ ? 0x08 : 0) | (xmp_ ? 0x04 : 0));
+        vp8x.push_back(vp8x_flags_);
         put_le(vp8x, 0, 3);
         put_le(vp8x, static_cast<std::uint32_t>(canvas.width - 1), 3);
         put_le(vp8x, static_cast<std::uint32_t>(canvas.height - 1), 3);
-        vp8x_flags_at_ = out_.size() + 8;
+        vp8x_flags_at_ = out_.size() - start_ + 8;
         put_chunk("VP8X", vp8x);
         if (icc_)
             put_chunk("ICCP", *icc_);
-        anim_at_ = out_.size() + 8;
+        anim_at_ = out_.size() - start_ + 8;
         put_chunk("ANIM", std::vector<std::uint8_t>(6, 0));
     }
 
@@ -242,8 +244,8 @@ public:
             last_rect_ = rect;
             last_rgba_ = rgba;
         }
-        std::vector<std::uint8_t>& out = out_;
-        out.insert(out.end(), {'A', 'N', 'M', 'F'});
+        std::vector<std::uint8_t>& out = frame_;
+        out.assign({'A', 'N', 'M', 'F'});
         put_le(out, static_cast<std::uint32_t>(16 + last_chunks_.size()), 4);
         put_le(out, static_cast<std::uint32_t>(rect.left / 2), 3);
         put_le(out, static_cast<std::uint32_t>(rect.top / 2), 3);
@@ -251,25 +253,30 @@ public:
         put_le(out, static_cast<std::uint32_t>(rect.height - 1), 3);
         put_le(out, static_cast<std::uint32_t>(std::clamp(duration, 0, 0xFFFFFF)), 3);
         out.push_back(0x02);  // replace, do not blend; keep after showing
-        out.insert(out.end(), last_chunks_.begin(), last_chunks_.end());
+        out_.write(frame_);
+        out_.write(last_chunks_);
     }
 
-    std::vector<std::uint8_t> finish(const AnimationHeader& header)
+    void finish(const AnimationHeader& header)
     {
-        if (has_alpha_)
-            out_[vp8x_flags_at_] |= 0x10;
+        if (has_alpha_) {
+            const std::uint8_t flags = vp8x_flags_ | 0x10;
+            out_.overwrite(start_ + vp8x_flags_at_, {&flags, 1});
+        }
         std::vector<std::uint8_t> anim;
         put_le(anim, header.background, 4);
         put_le(anim, static_cast<std::uint32_t>(header.loops), 2);
-        std::copy(anim.begin(), anim.end(), out_.begin() + static_cast<std::ptrdiff_t>(anim_at_));
+        out_.overwrite(start_ + anim_at_, anim);
         if (exif_)
             put_chunk("EXIF", *exif_);
         if (xmp_)
             put_chunk("XMP ", *xmp_);
-        const auto riff_size = static_cast<std::uint32_t>(out_.size() - 8);
-        for (int i = 0; i < 4; ++i)
-            out_[4 + i] = static_cast<std::uint8_t>(riff_size >> (8 * i));
-        return std::move(out_);
+        const std::uint64_t riff_size = out_.size() - start_ - 8;
+        if (riff_size > UINT32_MAX)
+            throw ConversionError("picture too large: the animation passes 4 GB");
+        std::vector<std::uint8_t> size;
+        put_le(size, static_cast<std::uint32_t>(riff_size), 4);
+        out_.overwrite(start_ + 4, size);
     }
 
 private:
@@ -308,11 +315,14 @@ private:
 
     void put_chunk(const char* tag, Bytes payload)
     {
-        out_.insert(out_.end(), tag, tag + 4);
-        put_le(out_, static_cast<std::uint32_t>(payload.size()), 4);
-        out_.insert(out_.end(), payload.begin(), payload.end());
-        if (payload.size() & 1)
-            out_.push_back(0);
+        std::vector<std::uint8_t> head(tag, tag + 4);
+        put_le(head, static_cast<std::uint32_t>(payload.size()), 4);
+        out_.write(head);
+        out_.write(payload);
+        if (payload.size() & 1) {
+            static constexpr std::uint8_t kPadding[] = {0};
+            out_.write(kPadding);
+        }
     }
 
     bool lossless_;
@@ -320,9 +330,12 @@ private:
     const std::vector<std::uint8_t>* icc_ = nullptr;
     const std::vector<std::uint8_t>* exif_ = nullptr;
     const std::vector<std::uint8_t>* xmp_ = nullptr;
-    std::vector<std::uint8_t> out_;
-    std::size_t vp8x_flags_at_ = 0;
-    std::size_t anim_at_ = 0;
+    OutputSink& out_;
+    std::uint64_t start_;
+    std::uint8_t vp8x_flags_ = 0;
+    std::uint64_t vp8x_flags_at_ = 0;  // from the start of the file
+    std::uint64_t anim_at_ = 0;
+    std::vector<std::uint8_t> frame_;  // an ANMF chunk's header
     Rect last_rect_;
     std::vector<std::uint8_t> last_rgba_;
     std::vector<std::uint8_t> last_chunks_;
@@ -352,7 +365,7 @@ bool webp_animation_is_lossless(Bytes data)
 }
 
 ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const WebpMetadata& metadata, bool lossless,
-                                   const Limits& limits)
+                                   const Limits& limits, OutputSink& output)
 {
     const bool resize = !(target == source);
     const std::uint64_t canvas_bytes = static_cast<std::uint64_t>(source.width) * source.height * 4;
@@ -369,7 +382,7 @@ ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const W
 
     const RegionShrinker shrinker(source, target, ResampleFilter::Mitchell);
     std::vector<std::uint8_t> pixels;
-    AnimationWriter writer(lossless, target, metadata);
+    AnimationWriter writer(lossless, target, metadata, output);
     const Rect whole{0, 0, source.width, source.height};
     const AnimationHeader header =
         composite(data, source, [&](const std::vector<std::uint8_t>& canvas, const Rect& changed, int duration) {
@@ -382,7 +395,8 @@ ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const W
             shrinker.shrink(canvas.data(), whole, rect, pixels.data());
             writer.add(rect, pixels, duration);
         });
-    return {.unchanged = false, .bytes = writer.finish(header)};
+    writer.finish(header);
+    return {.unchanged = false, .bytes = {}, .written = true};
 }
 
 }  // namespace pictograve::convert

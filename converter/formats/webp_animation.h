@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "basics/output_sink.h"
 #include "basics/picture_bytes.h"
 #include "basics/picture_size.h"
 
@@ -31,7 +32,7 @@ using WebpMetadata = std::vector<std::pair<std::string, std::vector<std::uint8_t
 // the thumbnail its source frame changed, written without blending so it
 // simply replaces what was there.
 ShrinkResult shrink_webp_animation(Bytes data, Size source, Size target, const WebpMetadata& metadata, bool lossless,
-                                   const Limits& limits);
+                                   const Limits& limits, OutputSink& output);
 
 // Whether every frame of the animation is lossless.
 bool webp_animation_is_lossless(Bytes data);

@@ -173,7 +173,7 @@ ShrinkResult shrink_still(Bytes data, const WebPBitstreamFeatures& features, Siz
 
 }  // namespace
 
-ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limits)
+ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output)
 {
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK)
@@ -199,9 +199,14 @@ ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limit
             rewrite_exif_pixel_size(bytes, target.width, target.height);
     if (features.has_animation) {
         const bool lossless = target == source || webp_animation_is_lossless(data);
-        return shrink_webp_animation(data, source, target, metadata.chunks, lossless, limits);
+        return shrink_webp_animation(data, source, target, metadata.chunks, lossless, limits, output);
     }
     return shrink_still(data, features, source, target, metadata, limits);
+}
+
+ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limits)
+{
+    return with_bytes_held([&](OutputSink& output) { return shrink_webp(data, percents, limits, output); });
 }
 
 }  // namespace pictograve::convert

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "basics/output_sink.h"
 #include "basics/picture_bytes.h"
 #include "basics/picture_size.h"
 
@@ -12,6 +13,9 @@ namespace pictograve::convert {
 // written at kWebpQuality, as the format keeps no quality setting to follow.
 inline constexpr float kWebpQuality = 80.0f;
 
+// An animation is written to `output` frame by frame (the result says so).
+ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limits, OutputSink& output);
+// The same with the new file's bytes in the result.
 ShrinkResult shrink_webp(Bytes data, ScalePercents percents, const Limits& limits);
 
 }  // namespace pictograve::convert

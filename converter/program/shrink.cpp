@@ -33,7 +33,7 @@ ShrinkResult shrink_by_format(Bytes data, ScalePercents percents, const Limits& 
                                      : shrink_png(data, percents, limits, output);
     case PictureFormat::Gif: return shrink_gif(data, percents, limits, output);
     case PictureFormat::Bmp: return shrink_bmp(data, percents, limits);
-    case PictureFormat::WebP: return shrink_webp(data, percents, limits);
+    case PictureFormat::WebP: return shrink_webp(data, percents, limits, output);
     case PictureFormat::Tiff: return shrink_tiff(data, percents, limits);
     case PictureFormat::Ico: return shrink_ico(data, percents, limits);
     case PictureFormat::Heif: return shrink_heif(data, percents, limits);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,21 @@ const ReplacementCase kReplacementCases[] = {
          out.commit(original);
          ByteVector expected(bytes.begin(), bytes.begin() + 10);
          expected.insert(expected.end(), bytes.begin(), bytes.end());
+         return expected;
+     }},
+    {"HeaderOverwrittenInTheFileAndAcrossIntoTheBuffer",
+     [](FileReplacement& out, const struct stat& original) -> std::optional<ByteVector> {
+         ByteVector expected = counting_bytes(300 << 10, 2);  // past the buffer: straight to the file
+         out.write(expected);
+         const ByteVector tail = counting_bytes(1000, 4);
+         out.write(tail);
+         expected.insert(expected.end(), tail.begin(), tail.end());
+         const ByteVector patch = {'p', 'a', 't', 'c', 'h', '!', '!', '!'};
+         out.overwrite(4, patch);
+         out.overwrite((300 << 10) - 4, patch);
+         out.commit(original);
+         std::copy(patch.begin(), patch.end(), expected.begin() + 4);
+         std::copy(patch.begin(), patch.end(), expected.begin() + (300 << 10) - 4);
          return expected;
      }},
     {"NothingWritten",
