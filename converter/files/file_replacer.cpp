@@ -23,6 +23,9 @@ namespace pictograve::convert {
 namespace {
 
 constexpr std::array<int, 3> kCleanupSignals = {SIGTERM, SIGINT, SIGHUP};
+// Faults are never blocked (a blocked fault kills at once), so they are kept
+// apart from the signals above.
+constexpr std::array<int, 5> kFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 // The named temporary file that a signal must remove, if any: its folder and
 // its name there. Set and cleared only while those signals are blocked, so
@@ -31,10 +34,24 @@ int g_temporary_folder = -1;
 char g_temporary_name[NAME_MAX + 1];
 volatile sig_atomic_t g_temporary_exists = 0;
 
+LastWordsOnFault g_last_words = nullptr;
+
 void remove_temporary_and_die(int signal_number)
 {
     if (g_temporary_exists)
         ::unlinkat(g_temporary_folder, g_temporary_name, 0);
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+void remove_temporary_after_fault(int signal_number)
+{
+    if (g_temporary_exists)
+        ::unlinkat(g_temporary_folder, g_temporary_name, 0);
+    g_temporary_exists = 0;
+    if (g_last_words)
+        g_last_words();
+    // Held until the handler returns, then delivered with the default action.
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
 }
@@ -138,14 +155,19 @@ constexpr std::size_t kPendingBytes = std::size_t{256} << 10;
 
 }  // namespace
 
-void install_cleanup_on_signals()
+void install_cleanup_on_signals(LastWordsOnFault last_words)
 {
+    g_last_words = last_words;
     struct sigaction action {};
     action.sa_handler = remove_temporary_and_die;
     sigemptyset(&action.sa_mask);
     for (int s : kCleanupSignals)
         sigaddset(&action.sa_mask, s);
     for (int s : kCleanupSignals)
+        ::sigaction(s, &action, nullptr);
+    // A fault handler also keeps the others out, so the two never interleave.
+    action.sa_handler = remove_temporary_after_fault;
+    for (int s : kFaultSignals)
         ::sigaction(s, &action, nullptr);
 }
 

@@ -14,9 +14,16 @@
 
 namespace pictograve::convert {
 
+// Called when the process dies of a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE
+// or SIGABRT), after the temporary file is removed; it runs in a signal
+// handler, so it may only do what is safe there, and it may end the process
+// itself. Otherwise the fault then ends the process as it would have.
+using LastWordsOnFault = void (*)();
+
 // Makes an interrupted conversion leave no temporary file behind: SIGTERM,
-// SIGINT and SIGHUP remove the one being written before the process ends.
-void install_cleanup_on_signals();
+// SIGINT and SIGHUP remove the one being written before the process ends,
+// and so does a fault, which then calls `last_words` if given.
+void install_cleanup_on_signals(LastWordsOnFault last_words = nullptr);
 
 // The new contents of the file `name` in the open `folder`, written as they
 // are made to a new file in the same folder (opened at the first byte, so a

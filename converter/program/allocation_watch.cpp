@@ -4,21 +4,36 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 
 #include <sys/resource.h>
 
-// The converter is linked with --wrap for the C allocation functions, so
-// every call to them, from our code, libstdc++'s operator new and each codec
-// library, lands here first. A failure is noted: the codecs report it in
-// their own ways ("damaged data", NULL, an error code), and the program then
-// names it for what it is.
+// The converter defines the C allocation functions itself, on top of the C
+// library's own, so every call to them lands here first: from our code,
+// operator new and the static codec archives, and also from the libraries
+// loaded at run time (the executable's definitions come first for them). A
+// failure is noted: the codecs report it in their own ways ("damaged data",
+// NULL, an error code, or a fault), and the program then names it for what
+// it is. Under the address sanitizer, whose own allocator must stay in
+// place, nothing is watched.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PICTOGRAVE_WATCH_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define PICTOGRAVE_WATCH_ALLOCATIONS 0
+#endif
+#endif
+#ifndef PICTOGRAVE_WATCH_ALLOCATIONS
+#define PICTOGRAVE_WATCH_ALLOCATIONS 1
+#endif
 
 namespace {
 
 std::atomic<bool> failed{false};
 
-void* noted(void* block, std::size_t size)
+[[maybe_unused]] void* noted(void* block, std::size_t size)
 {
     if (block == nullptr && size != 0)
         failed.store(true, std::memory_order_relaxed);
@@ -27,49 +42,69 @@ void* noted(void* block, std::size_t size)
 
 }  // namespace
 
+#if PICTOGRAVE_WATCH_ALLOCATIONS
 extern "C" {
 
-void* __real_malloc(std::size_t size);
-void* __real_calloc(std::size_t count, std::size_t size);
-void* __real_realloc(void* block, std::size_t size);
-void* __real_aligned_alloc(std::size_t alignment, std::size_t size);
-void* __real_memalign(std::size_t alignment, std::size_t size);
-int __real_posix_memalign(void** block, std::size_t alignment, std::size_t size);
+// The C library's own allocator, under the names it exports for this use.
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void* __libc_valloc(std::size_t size);
+void* __libc_pvalloc(std::size_t size);
 
-void* __wrap_malloc(std::size_t size)
+void* malloc(std::size_t size)
 {
-    return noted(__real_malloc(size), size);
+    return noted(__libc_malloc(size), size);
 }
 
-void* __wrap_calloc(std::size_t count, std::size_t size)
+void* calloc(std::size_t count, std::size_t size)
 {
-    return noted(__real_calloc(count, size), count * size);
+    return noted(__libc_calloc(count, size), count * size);
 }
 
-void* __wrap_realloc(void* block, std::size_t size)
+void* realloc(void* block, std::size_t size)
 {
-    return noted(__real_realloc(block, size), size);
+    return noted(__libc_realloc(block, size), size);
 }
 
-void* __wrap_aligned_alloc(std::size_t alignment, std::size_t size)
+void* memalign(std::size_t alignment, std::size_t size)
 {
-    return noted(__real_aligned_alloc(alignment, size), size);
+    return noted(__libc_memalign(alignment, size), size);
 }
 
-void* __wrap_memalign(std::size_t alignment, std::size_t size)
+void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-    return noted(__real_memalign(alignment, size), size);
+    if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return noted(__libc_memalign(alignment, size), size);
 }
 
-int __wrap_posix_memalign(void** block, std::size_t alignment, std::size_t size)
+int posix_memalign(void** block, std::size_t alignment, std::size_t size)
 {
-    const int error = __real_posix_memalign(block, alignment, size);
-    if (error != 0 && size != 0)
-        failed.store(true, std::memory_order_relaxed);
-    return error;
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0 || alignment == 0)
+        return EINVAL;
+    void* const aligned = noted(__libc_memalign(alignment, size), size);
+    if (aligned == nullptr && size != 0)
+        return ENOMEM;
+    *block = aligned;
+    return 0;
+}
+
+void* valloc(std::size_t size)
+{
+    return noted(__libc_valloc(size), size);
+}
+
+void* pvalloc(std::size_t size)
+{
+    return noted(__libc_pvalloc(size), size);
 }
 
 }  // extern "C"
+#endif
 
 namespace pictograve::convert {
 

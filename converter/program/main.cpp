@@ -9,10 +9,17 @@
 #include "program/convert_file.h"
 #include "program/failure_line.h"
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +49,37 @@ std::string too_large_reason()
     return "picture too large: converting it needs more memory than this converter may use";
 }
 
+// The line a fault after a failed allocation leaves, made before converting:
+// a signal handler may not build strings.
+char g_too_large_line[PATH_MAX + 256];
+std::size_t g_too_large_line_length = 0;
+// Standard error as it is now: a codec may have it silenced when it faults.
+int g_fault_report_fd = STDERR_FILENO;
+// The failure line is written once, whichever thread gets there first.
+std::atomic<bool> g_failure_reported{false};
+
+void prepare_too_large_line(const std::string& path)
+{
+    const std::string line = pictograve::convert::file_name_for_line(path) + ": " + too_large_reason() + "\n";
+    g_too_large_line_length = std::min(line.size(), sizeof g_too_large_line);
+    std::memcpy(g_too_large_line, line.data(), g_too_large_line_length);
+    const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (copy >= 0)
+        g_fault_report_fd = copy;
+}
+
+// Some codec libraries do not check every allocation and fault when one
+// fails: that fault is still the memory limit, and is reported as such.
+void report_fault_after_failed_allocation()
+{
+    if (!pictograve::convert::allocation_failed())
+        return;
+    if (!g_failure_reported.exchange(true)) {
+        [[maybe_unused]] const ssize_t written = ::write(g_fault_report_fd, g_too_large_line, g_too_large_line_length);
+    }
+    ::_exit(kExitFailed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -58,7 +96,8 @@ int main(int argc, char** argv)
     case CommandLine::Action::Convert: break;
     }
 
-    install_cleanup_on_signals();
+    prepare_too_large_line(line.path);
+    install_cleanup_on_signals(report_fault_after_failed_allocation);
     // Over a file-size limit a write then fails with EFBIG and is reported.
     std::signal(SIGXFSZ, SIG_IGN);
     if (kLimitOwnMemory)
@@ -81,6 +120,7 @@ int main(int argc, char** argv)
     // However a codec reported it, a failed allocation is the memory limit.
     if (allocation_failed())
         reason = too_large_reason();
-    std::fprintf(stderr, "%s: %s\n", file_name_for_line(line.path).c_str(), reason.c_str());
+    if (!g_failure_reported.exchange(true))
+        std::fprintf(stderr, "%s: %s\n", file_name_for_line(line.path).c_str(), reason.c_str());
     return kExitFailed;
 }

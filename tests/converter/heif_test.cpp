@@ -147,8 +147,9 @@ TEST_P(HeifConversionTest, ShrinksEveryPictureKeepingWhatAViewerShows)
             EXPECT_EQ(thumbnail.exif[k], with_exif_size(source.exif[k], width, height)) << "Exif item " << k;
         ASSERT_EQ(thumbnail.stored.width, width);
         ASSERT_EQ(thumbnail.stored.height, height);
-        if (!c.cropped)
+        if (!c.cropped) {
             EXPECT_GE(heif_psnr(thumbnail.stored, exact_resize(source.stored, width, height)), c.min_psnr);
+        }
         // Shown as the original is shown: turned and mirrored the same way.
         const bool turned = !c.cropped && source.shown.width != source.stored.width;
         ASSERT_EQ(thumbnail.shown.width, turned ? height : width);

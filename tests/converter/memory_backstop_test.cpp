@@ -8,6 +8,7 @@
 // (RLIMIT_DATA, set in the child as `prlimit` would), so allocations fail at
 // every stage in turn: reading, decoding, resampling, quantizing, encoding.
 #include "converter_process.h"
+#include "jxl_fixtures.h"
 #include "picture_fixtures.h"
 #include "temporary_folder.h"
 #include "tiff_fixtures.h"
@@ -65,6 +66,16 @@ WebpOptions animated()
     return options;
 }
 
+JxlFixture jxl_fixture(int width, int height, bool lossless)
+{
+    JxlFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.alpha = !lossless;
+    fixture.lossless = lossless;
+    return fixture;
+}
+
 struct Case {
     const char* name;
     std::function<ByteVector()> make;
@@ -98,8 +109,10 @@ TEST_P(MemoryBackstop, EveryFailedAllocationIsARefusalThatLeavesTheFile)
         if (result.exit_code == 0) {
             converted = true;
             const ByteVector result = read_bytes(path);
-            EXPECT_GT(std::string(GetParam().name).ends_with(".tif") ? inspect_tiff(result).pages.at(0).width
-                                                                     : inspect(result).width,
+            const std::string name = GetParam().name;
+            EXPECT_GT(name.ends_with(".tif")   ? inspect_tiff(result).pages.at(0).width
+                      : name.ends_with(".jxl") ? read_jxl(result).width
+                                               : inspect(result).width,
                       0);
             continue;
         }
@@ -143,6 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                  jpeg.photometric = PHOTOMETRIC_YCBCR;
                  return make_tiff({jpeg, jpeg});
              }},
+        // libjxl faults on some failed allocations instead of reporting them.
+        Case{"lossy.jxl", [] { return make_jxl(jxl_fixture(600, 400, false)); }},
+        Case{"lossless.jxl", [] { return make_jxl(jxl_fixture(400, 300, true)); }},
         Case{"icon.ico",
              [] {
                  return make_ico({make_icon_bitmap(noise(256, 256, true), 32), make_png(noise(256, 256, true))});
