@@ -15,8 +15,6 @@
 #include <functional>
 #include <string>
 
-#include <webp/mux.h>
-
 namespace pictograve::convert::testing {
 namespace {
 
@@ -160,18 +158,7 @@ ByteVector source_exif()
 }
 ByteVector webp_with_exif(const ByteVector& webp)
 {
-    const WebPData input{webp.data(), webp.size()};
-    WebPMux* mux = WebPMuxCreate(&input, 1);
-    const ByteVector exif = source_exif();
-    const WebPData exif_data{exif.data(), exif.size()};
-    WebPMuxSetChunk(mux, "EXIF", &exif_data, 1);
-    WebPData out;
-    WebPDataInit(&out);
-    WebPMuxAssemble(mux, &out);
-    ByteVector result(out.bytes, out.bytes + out.size);
-    WebPDataClear(&out);
-    WebPMuxDelete(mux);
-    return result;
+    return with_webp_chunks(webp, {{"EXIF", source_exif()}});
 }
 ByteVector one_frame_apng_with_exif(const RgbaPicture& picture)
 {

@@ -357,21 +357,29 @@ ByteVector make_webp(const std::vector<RgbaPicture>& frames, const WebpOptions& 
     if (!WebPAnimEncoderAssemble(encoder, &assembled))
         throw std::runtime_error("webp: cannot encode");
     WebPAnimEncoderDelete(encoder);
-    WebPMux* mux = WebPMuxCreate(&assembled, 1);
-    const ByteVector icc = minimal_icc_profile(false);
-    const ByteVector exif = exif_with_orientation(6);
-    const WebPData icc_data{icc.data(), icc.size()};
-    const WebPData exif_data{exif.data(), exif.size()};
+    const ByteVector encoded(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    std::vector<std::pair<std::string, ByteVector>> chunks;
     if (options.with_icc)
-        WebPMuxSetChunk(mux, "ICCP", &icc_data, 1);
+        chunks.emplace_back("ICCP", minimal_icc_profile(false));
     if (options.with_exif)
-        WebPMuxSetChunk(mux, "EXIF", &exif_data, 1);
+        chunks.emplace_back("EXIF", exif_with_orientation(6));
+    return with_webp_chunks(encoded, chunks);
+}
+
+ByteVector with_webp_chunks(const ByteVector& webp, const std::vector<std::pair<std::string, ByteVector>>& chunks)
+{
+    const WebPData input{webp.data(), webp.size()};
+    WebPMux* mux = WebPMuxCreate(&input, 1);
+    for (const auto& [fourcc, bytes] : chunks) {
+        const WebPData data{bytes.data(), bytes.size()};
+        WebPMuxSetChunk(mux, fourcc.c_str(), &data, 1);
+    }
     WebPData out;
     WebPDataInit(&out);
     WebPMuxAssemble(mux, &out);
     ByteVector result(out.bytes, out.bytes + out.size);
     WebPDataClear(&out);
-    WebPDataClear(&assembled);
     WebPMuxDelete(mux);
     return result;
 }

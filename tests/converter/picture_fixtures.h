@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pictograve::convert::testing {
@@ -103,6 +104,9 @@ struct WebpOptions {
     std::optional<int> loops;  // animation loop count
 };
 ByteVector make_webp(const std::vector<RgbaPicture>& frames, const WebpOptions& options = {});
+// The WebP file assembled again with these chunks (a FourCC and its data,
+// such as "EXIF" or "ICCP") set in it.
+ByteVector with_webp_chunks(const ByteVector& webp, const std::vector<std::pair<std::string, ByteVector>>& chunks);
 
 // What a test needs to know about a picture, read with the image libraries.
 struct PictureFacts {
