@@ -151,7 +151,7 @@ void rename_into_place(int folder, const std::string& name)
 
 // Bytes are handed to the file in pieces of this size: encoders write a few
 // bytes at a time, and a system call for each would cost more than the work.
-constexpr std::size_t kPendingBytes = std::size_t{256} << 10;
+constexpr std::size_t kPendingBytes = std::size_t{64} << 10;
 
 }  // namespace
 
