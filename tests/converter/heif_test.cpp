@@ -10,6 +10,7 @@
 #include "formats/heif_orientation_writer.h"
 #include "heif_fixtures.h"
 #include "pixels/resizer.h"
+#include "refusal_check.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -265,18 +266,7 @@ class BadHeifTest : public ::testing::TestWithParam<BadHeifCase> {};
 
 TEST_P(BadHeifTest, IsRefusedWithOneLineAndLeftUntouched)
 {
-    const BadHeifCase& c = GetParam();
-    TemporaryFolder folder;
-    const std::string path = folder.file("bad.heic");
-    const HeifBytes original = c.make();
-    write_bytes(path, original);
-    const ProcessResult result = run_converter({"-resize", "40%", "40%", path});
-    EXPECT_EQ(result.exit_code, 1);
-    // One line, whatever the codec libraries would have logged.
-    EXPECT_EQ(result.standard_error.rfind(path + ": " + c.reason, 0), 0u) << result.standard_error;
-    EXPECT_EQ(result.standard_error.find('\n'), result.standard_error.size() - 1) << result.standard_error;
-    EXPECT_EQ(read_bytes(path), original);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"bad.heic"});
+    expect_refused_untouched("bad.heic", GetParam().make(), GetParam().reason);
 }
 
 // The first bytes of the coded picture zeroed: the boxes stay sound.

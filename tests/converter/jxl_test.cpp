@@ -9,6 +9,7 @@
 #include "jxl_fixtures.h"
 #include "picture_fixtures.h"
 #include "pixels/resizer.h"
+#include "refusal_check.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -243,17 +244,7 @@ class BadJxlTest : public ::testing::TestWithParam<BadJxlCase> {};
 
 TEST_P(BadJxlTest, IsRefusedWithOneLineAndLeftUntouched)
 {
-    const BadJxlCase& c = GetParam();
-    TemporaryFolder folder;
-    const std::string path = folder.file("bad.jxl");
-    const JxlBytes original = c.make();
-    write_bytes(path, original);
-    const ProcessResult result = run_converter({"-resize", "40%", "40%", path});
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.standard_error.rfind(path + ": " + c.reason, 0), 0u) << result.standard_error;
-    EXPECT_EQ(result.standard_error.find('\n'), result.standard_error.size() - 1) << result.standard_error;
-    EXPECT_EQ(read_bytes(path), original);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"bad.jxl"});
+    expect_refused_untouched("bad.jxl", GetParam().make(), GetParam().reason);
 }
 
 JxlBytes cut(JxlBytes bytes, double keep)
